@@ -1,0 +1,47 @@
+// Starting, restarting and stopping a game; the running and stopped layouts; the clock.
+#include "runtime/basic.h"
+#include "ui/main/frmPicturePuzzle.h"
+
+void frmPicturePuzzle::cmdStart_Click() {
+  ShuffleTiles();
+  SetGameRunning(true);
+  lblMoveCount.SetCaption("0");
+  lblTime.SetCaption("0:00:00");
+  // Taken after the deal, so the clock does not count the time spent dealing.
+  GameStartTime = rt::Now();
+  tmrDuration.SetEnabled(true);
+}
+
+void frmPicturePuzzle::cmdStop_Click() {
+  tmrDuration.SetEnabled(false);
+  SetGameRunning(false);
+  // The tiles go home on screen only: their records keep the stopped game's holders, which
+  // nothing reads until the next deal clears them. Counter and clock keep their last values.
+  PositionGrid(2, 75, 75);
+}
+
+void frmPicturePuzzle::SetGameRunning(bool running) {
+  cmdStop.SetVisible(running);
+  cmdLoadPic.SetVisible(!running);
+  chkUsePic.SetVisible(!running);
+  if (running) {
+    cmdStart.SetCaption("&Restart Game");
+    SetHeight(5480);
+    SetTileDragMode(rt::vbAutomatic);
+    if (chkDispLoadPic.Value() == 0) SetWidth(3330);
+  } else {
+    cmdStart.SetCaption("&Start New Game");
+    SetHeight(4475);
+    SetTileDragMode(rt::vbManual);
+    SetWidth(6630);
+  }
+}
+
+void frmPicturePuzzle::SetTileDragMode(int mode) {
+  for (int i = 0; i < 15; ++i) picImage(i).SetDragMode(mode);
+}
+
+void frmPicturePuzzle::tmrDuration_Timer() {
+  // The time-of-day part of the difference: past 24 hours the clock starts again at 0:00:00.
+  lblTime.SetCaption(rt::Format(rt::Now() - GameStartTime, "h:mm:ss"));
+}

@@ -1,0 +1,30 @@
+// The rules of a move: hovering where no move can go cancels the drag; a drop makes the move.
+#include "runtime/basic.h"
+#include "ui/main/frmPicturePuzzle.h"
+
+void frmPicturePuzzle::picHolder_DragOver(int Index, rt::Control& Source, int, int, int) {
+  // Indices one apart are neighbours across a row end too (3 and 4): that is what lets every
+  // deal be solved.
+  const int p = static_cast<int>(rt::Val(Source.Tag()));
+  if (p != Index - 1 && p != Index + 1 && p != Index - 4 && p != Index + 4)
+    Source.Drag(rt::vbCancel);
+}
+
+void frmPicturePuzzle::picImage_DragOver(int Index, rt::Control& Source, int, int, int) {
+  if (Source.Index() != Index) Source.Drag(rt::vbCancel);
+}
+
+void frmPicturePuzzle::Form_DragOver(rt::Control& Source, int, int, int) {
+  Source.Drag(rt::vbCancel);
+}
+
+void frmPicturePuzzle::picHolder_DragDrop(int Index, rt::Control& Source, int, int) {
+  // Only the gap can be reached, and the hover over it has already judged the neighbour.
+  MoveTileToHolder(Source.Index(), Index);
+  lblMoveCount.SetCaption(rt::Str(rt::RoundHalfEven(rt::Val(lblMoveCount.Caption()) + 1)));
+  if (IsPuzzleSolved()) {
+    SetTileDragMode(rt::vbManual);
+    tmrDuration.SetEnabled(false);
+    rt::MsgBox("You Have Won the Game!!!", rt::vbOKOnly, "Congratulations!!!");
+  }
+}

@@ -1,0 +1,51 @@
+// The run time's functions: conversions, random numbers, date and time, App.Path, MsgBox.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rt {
+
+// The leading decimal number of a text (blanks skipped), else 0; the empty text reads 0.
+double Val(std::string_view text);
+// Floating value to whole number: to the nearest, a half to the even neighbour.
+long long RoundHalfEven(double value);
+// 16-bit conversion as CInt; raises Error 6 (overflow) outside -32768..32767.
+short CInt(double value);
+// Whole number as decimal text, no blank: "0" to "15".
+std::string Str(long long value);
+
+// Next value of one sequence in [0, 1), from the same fixed start in every run.
+double Rnd();
+
+// Date-time values: days since 30 December 1899, the time of day as the fraction.
+double Now();
+// Supports h, hh, m/mm (minutes after an hour), s, ss and literal ':' and '.'.
+// Shows the time-of-day part only, so whole days drop out.
+std::string Format(double dateTime, std::string_view format);
+
+namespace App {
+// The program's folder, without a trailing separator.
+std::string Path();
+}
+
+inline constexpr int vbOKOnly = 0;
+inline constexpr int vbOK = 1;
+int MsgBox(const std::string& prompt, int buttons, const std::string& title);
+
+namespace testing {
+// From here on Now() and every timer follow AdvanceClock instead of the real clock.
+void UseManualClock(double start);
+void UseRealClock();
+bool ManualClock();
+// Moves the manual clock on, firing each due timer tick in time order.
+void AdvanceClock(int ms);
+// Rnd returns these values first, then goes on with its sequence.
+void QueueRnd(std::vector<double> values);
+// Back to the fixed start of the sequence.
+void ResetRnd();
+void SetAppPath(std::string path);
+}  // namespace testing
+
+}  // namespace rt

@@ -1,0 +1,172 @@
+// Inside the runtime: the Qt objects behind forms, controls, menus, timers and pictures.
+#pragma once
+
+#include <QAction>
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+#include "runtime/basic.h"
+#include "runtime/forms.h"
+#include "runtime/picture.h"
+
+class QEventLoop;
+
+namespace rt::detail {
+
+inline int Pixels(double twips) { return static_cast<int>(RoundHalfEven(twips / TwipsPerPixel)); }
+QColor ToQColor(Color color);
+QFont ToQFont(const rt::Font& font);
+// "&Load" shows "Load": the ampersand marks the access key; "&&" is a literal one.
+QString WithoutAccessKey(const std::string& caption);
+
+struct PictureData {
+  QImage image;
+};
+
+struct PictureAccess {
+  static const QImage* Image(const Picture& p) { return p.data_ ? &p.data_->image : nullptr; }
+  static Picture Make(QImage image);
+};
+
+struct ControlImpl {
+  QWidget* widget = nullptr;
+  QObject guard;  // owns the connections and the event filter, which die with the state
+  int left = 0, top = 0, width = 0, height = 0;
+  bool visible = true, enabled = true;
+  std::string tag;
+  int tabIndex = 0;
+  Color back = vbButtonFace, fore = vbWindowText;
+  rt::Font font;
+  int dragMode = vbManual;
+  // picture box
+  int borderStyle = vbFixedSingle;
+  bool autoRedraw = false, autoSize = false;
+  int align = vbAlignNone;
+  QImage image;  // the persistent drawing over the inner area, at the device pixel ratio
+  Picture picture;
+  int currentX = 0, currentY = 0;
+  // label, button, check box
+  std::string caption;
+  int alignment = vbLeftJustify;
+  int backStyle = 1;
+  bool isDefault = false, isCancel = false;
+  int value = 0;
+};
+
+struct MenuImpl {
+  QPointer<QMenu> menu;      // a top-level menu
+  QPointer<QAction> action;  // its title in the bar, or the item
+  QObject guard;
+  std::string caption;
+  bool checked = false, enabled = true, visible = true;
+};
+
+struct TimerImpl {
+  QTimer qtimer;
+  bool enabled = false;
+  int interval = 0;
+  bool inTick = false;
+  long long dueMs = 0;  // on the manual clock
+};
+
+class FormWindow;
+class ClientWidget;
+class DragOutline;
+
+struct DragTracker {
+  Control* source = nullptr;
+  QPointF grabOffset;  // pointer position inside the source, pixels
+  bool active = false;
+  // Where the pointer was last seen: a control, the bare form, or nothing.
+  Control* overControl = nullptr;
+  bool overForm = false;
+};
+
+struct FormImpl {
+  std::vector<Control*> controls;
+  std::vector<Menu*> menus;
+  std::vector<Timer*> timers;
+  std::vector<Line*> lines;
+  bool loaded = false;
+  bool designing = false;  // design values raise no events
+  std::string caption;
+  int left = 0, top = 0, width = 0, height = 0;
+  bool positioned = false;
+  Color back = vbButtonFace;
+  int borderStyle = vbFormFixedSingle;
+  int startUpPosition = vbStartUpManual;
+  bool showInTaskbar = true;
+  std::string iconFile;
+  std::vector<Control*> tabOrder;
+  QPointer<QWidget> window;
+  ClientWidget* client = nullptr;
+  QMenuBar* menuBar = nullptr;
+  DragOutline* outline = nullptr;
+  DragTracker drag;
+  std::vector<QEventLoop*> modalLoops;
+};
+
+// Metrics of the classic desktop the layouts were drawn for; outer sizes in twips become the
+// client area by these, whatever the real window manager then draws around it.
+struct FrameMetrics {
+  int frame;    // each side
+  int caption;
+  int menuBar;  // 0 without menus
+};
+FrameMetrics MetricsOf(const FormImpl& form);
+
+class FormAccess {
+ public:
+  static FormImpl& Impl(const Form& f) { return *f.impl_; }
+  static void Register(Form& f, Control* c) { f.impl_->controls.push_back(c); }
+  static void Register(Form& f, Menu* m) { f.impl_->menus.push_back(m); }
+  static void Register(Form& f, Timer* t) { f.impl_->timers.push_back(t); }
+  static void Register(Form& f, Line* l) { f.impl_->lines.push_back(l); }
+  static ControlImpl* State(const Control& c) { return c.impl_.get(); }
+  static void CreateState(Control& c, QWidget* parentWidget);
+  static void DropState(Control& c) { c.impl_.reset(); }
+  static Control* Container(const Control& c) { return c.container_; }
+  static Control::Kind KindOf(const Control& c) { return c.kind_; }
+  static void CreateState(Menu& m, QMenuBar* bar);
+  static void DropState(Menu& m) { m.impl_.reset(); }
+  static void CreateState(Timer& t);
+  static void DropState(Timer& t);
+  static void FireTimer(Timer& t);
+  static TimerImpl* State(const Timer& t) { return t.impl_.get(); }
+  static MenuImpl* State(const Menu& m) { return m.impl_.get(); }
+  static void RunDesign(Form& f) { f.Design(); }
+  static void RunFormLoad(Form& f) { f.Form_Load(); }
+};
+
+// The manual clock's timer schedule (see rt::testing).
+void ScheduleManual(Timer& timer);
+void UnscheduleManual(Timer& timer);
+long long ManualNowMs();
+
+// Applies a control's geometry, and that of bottom-aligned boxes after a window resize.
+void PlaceWidget(Control& c);
+void PlaceAligned(Form& form);
+
+// The drag of a control whose DragMode is automatic: followed through press, moves and release.
+void DragBegin(Form& form, Control& source, QPointF globalPos);
+void DragMove(Form& form, QPointF globalPos);
+void DragRelease(Form& form, QPointF globalPos);
+void DragCancel(Form& form);
+
+// Shows the top-level window: positions it first, then focuses the first control in tab order.
+void ShowWindow(Form& form);
+void SetModalLoop(Form& form, QEventLoop* loop);
+
+// Called once the last loaded window has been unloaded: ends the program.
+void SetLastUnloadHandler(std::function<void()> handler);
+
+}  // namespace rt::detail

@@ -1,0 +1,371 @@
+// Windows and controls of the forms runtime: twips, design values, events as plain callables.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "runtime/picture.h"
+
+namespace rt {
+
+inline constexpr int TwipsPerPixel = 15;
+
+// &H00BBGGRR, or &H800000nn for system colour nn.
+using Color = std::uint32_t;
+inline constexpr Color vbWindowBackground = 0x80000005;
+inline constexpr Color vbWindowText = 0x80000008;
+inline constexpr Color vbButtonFace = 0x8000000F;
+
+enum DragOverState { vbEnter = 0, vbLeave = 1, vbOver = 2 };
+enum DragAction { vbCancel = 0, vbBeginDrag = 1, vbEndDrag = 2 };
+enum DragModeValue { vbManual = 0, vbAutomatic = 1 };
+enum AlignValue { vbAlignNone = 0, vbAlignBottom = 2 };
+enum AlignmentValue { vbLeftJustify = 0, vbRightJustify = 1, vbCenter = 2 };
+enum BorderStyleValue { vbBSNone = 0, vbFixedSingle = 1 };
+enum FormBorderValue { vbFormFixedSingle = 1, vbFormFixedToolWindow = 4 };
+enum StartUpPositionValue { vbStartUpManual = 0, vbStartUpScreen = 2 };
+
+// A trappable run-time error, numbered as the classic run time numbers them.
+class Error : public std::runtime_error {
+ public:
+  Error(int number, const std::string& description)
+      : std::runtime_error(description), number_(number) {}
+  int Number() const { return number_; }
+
+ private:
+  int number_;
+};
+
+inline constexpr int errControlArrayElementMissing = 340;
+inline constexpr int errFileNotFound = 53;
+inline constexpr int errInvalidPicture = 481;
+inline constexpr int errPathFileAccess = 75;
+
+struct Font {
+  std::string Name = "MS Sans Serif";
+  double Size = 8.25;
+  bool Bold = false;
+  int Charset = 0;
+};
+
+class Form;
+class Menu;
+
+namespace detail {
+struct ControlImpl;
+struct FormImpl;
+struct MenuImpl;
+struct TimerImpl;
+class FormAccess;
+}  // namespace detail
+
+// Base of every windowed control. Its state lives while its form is loaded; touching a
+// property of a control whose form is not loaded loads the form unseen, as the run time does.
+class Control {
+ public:
+  virtual ~Control();
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+
+  const std::string& Name() const { return name_; }
+  int Index() const { return index_; }
+  Form& Parent() const { return form_; }
+
+  int Left() const;
+  int Top() const;
+  int Width() const;
+  int Height() const;
+  void SetLeft(int twips);
+  void SetTop(int twips);
+  void SetWidth(int twips);
+  void SetHeight(int twips);
+  void Move(int left, int top);
+
+  bool Visible() const;
+  void SetVisible(bool visible);
+  bool Enabled() const;
+  void SetEnabled(bool enabled);
+  const std::string& Tag() const;
+  void SetTag(std::string tag);
+  int TabIndex() const;
+
+  Color BackColor() const;
+  void SetBackColor(Color color);
+  Color ForeColor() const;
+  void SetForeColor(Color color);
+  const rt::Font& Font() const;
+  void SetFont(const rt::Font& font);
+
+  // Brings the control to the front of its container's stacking order (position 0).
+  void ZOrder(int position = 0);
+
+  int DragMode() const;
+  void SetDragMode(int mode);
+  // vbCancel ends the drag under way without a drop.
+  void Drag(int action);
+
+  std::function<void()> Click;
+  std::function<void(Control& source, int x, int y, int state)> DragOver;
+  std::function<void(Control& source, int x, int y)> DragDrop;
+
+  enum class Kind { PictureBox, Label, CommandButton, CheckBox };
+
+ protected:
+  Control(Form& form, Kind kind, std::string name, int index, Control* container);
+  detail::ControlImpl& impl() const;
+
+ private:
+  friend class detail::FormAccess;
+  Form& form_;
+  Kind kind_;
+  std::string name_;
+  int index_;
+  Control* container_;
+  std::unique_ptr<detail::ControlImpl> impl_;
+};
+
+class PictureBox : public Control {
+ public:
+  PictureBox(Form& form, std::string name, int index = -1, Control* container = nullptr);
+
+  int BorderStyle() const;
+  void SetBorderStyle(int style);
+  // Persistent drawing: what is drawn stays until drawn over or cleared.
+  bool AutoRedraw() const;
+  void SetAutoRedraw(bool on);
+  int Align() const;
+  void SetAlign(int align);
+  bool AutoSize() const;
+  void SetAutoSize(bool on);
+
+  int ScaleWidth() const;
+  int ScaleHeight() const;
+  int CurrentX() const;
+  int CurrentY() const;
+
+  // The background picture, and a copy of the persistent drawing.
+  rt::Picture Picture() const;
+  void SetPicture(const rt::Picture& picture);
+  rt::Picture Image() const;
+
+  void Cls();
+  // Prints a whole number as the run time does: sign place, digits, one space; then a new line.
+  void Print(int number);
+  // The whole picture at its own size with its top-left at (x1, y1).
+  void PaintPicture(const rt::Picture& picture, int x1, int y1);
+  // Source rectangle (x2, y2, w2, h2) of the picture, in twips, stretched into (x1, y1, w1, h1).
+  void PaintPicture(const rt::Picture& picture, double x1, double y1, double w1, double h1,
+                    double x2, double y2, double w2, double h2);
+};
+
+class Label : public Control {
+ public:
+  Label(Form& form, std::string name, int index = -1, Control* container = nullptr);
+
+  const std::string& Caption() const;
+  void SetCaption(std::string caption);
+  int Alignment() const;
+  void SetAlignment(int alignment);
+  int BorderStyle() const;
+  void SetBorderStyle(int style);
+  // 1 = opaque, 0 = transparent.
+  int BackStyle() const;
+  void SetBackStyle(int style);
+};
+
+class CommandButton : public Control {
+ public:
+  CommandButton(Form& form, std::string name, int index = -1, Control* container = nullptr);
+
+  const std::string& Caption() const;
+  void SetCaption(std::string caption);
+  // Enter presses the default button unless another button has the focus; Esc the cancel one.
+  bool Default() const;
+  void SetDefault(bool on);
+  bool Cancel() const;
+  void SetCancel(bool on);
+  void SetFocus();
+};
+
+class CheckBox : public Control {
+ public:
+  CheckBox(Form& form, std::string name, int index = -1, Control* container = nullptr);
+
+  const std::string& Caption() const;
+  void SetCaption(std::string caption);
+  // 0 or 1. A change raises Click, whether the user or code made it; setting the same value
+  // raises nothing.
+  int Value() const;
+  void SetValue(int value);
+};
+
+// A top-level menu (parent null) or an item in one. Choosing an item raises Click and leaves
+// its check mark alone: only code changes the mark.
+class Menu {
+ public:
+  Menu(Form& form, std::string name);
+  Menu(Menu& parent, std::string name);
+  ~Menu();
+  Menu(const Menu&) = delete;
+  Menu& operator=(const Menu&) = delete;
+
+  const std::string& Name() const { return name_; }
+  const std::string& Caption() const;
+  // "-" makes a separator line.
+  void SetCaption(std::string caption);
+  bool Checked() const;
+  void SetChecked(bool on);
+  bool Enabled() const;
+  void SetEnabled(bool on);
+  bool Visible() const;
+  void SetVisible(bool on);
+
+  std::function<void()> Click;
+
+ private:
+  friend class detail::FormAccess;
+  detail::MenuImpl& impl() const;
+  Form& form_;
+  Menu* parent_;
+  std::string name_;
+  std::unique_ptr<detail::MenuImpl> impl_;
+};
+
+class Timer {
+ public:
+  Timer(Form& form, std::string name);
+  ~Timer();
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
+
+  bool Enabled() const;
+  // Enabling starts a fresh Interval count.
+  void SetEnabled(bool on);
+  int Interval() const;
+  void SetInterval(int ms);
+
+  // Recurs every Interval ms while enabled; never re-entered.
+  std::function<void()> Tick;
+
+ private:
+  friend class detail::FormAccess;
+  detail::TimerImpl& impl() const;
+  Form& form_;
+  std::string name_;
+  std::unique_ptr<detail::TimerImpl> impl_;
+};
+
+// A line drawn on the window's own surface, below every control.
+class Line {
+ public:
+  Line(Form& form, std::string name, int index = -1);
+  Line(const Line&) = delete;
+  Line& operator=(const Line&) = delete;
+
+  int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+  Color BorderColor = 0x00000000;
+  int BorderWidth = 1;
+  bool Visible = true;
+  int Index() const { return index_; }
+
+ private:
+  int index_;
+};
+
+// A fixed set of like controls addressed by index; a missing index raises error 340.
+template <class T>
+class ControlArray {
+ public:
+  // Indices first to first + count - 1.
+  ControlArray(Form& form, const std::string& name, int count, Control* container = nullptr,
+               int first = 0)
+      : first_(first) {
+    for (int i = first; i < first + count; ++i) {
+      if constexpr (std::is_same_v<T, Line>)
+        items_.push_back(std::make_unique<T>(form, name, i));
+      else
+        items_.push_back(std::make_unique<T>(form, name, i, container));
+    }
+  }
+
+  T& operator()(int index) const {
+    const int at = index - first_;
+    if (at < 0 || at >= static_cast<int>(items_.size()))
+      throw Error(errControlArrayElementMissing,
+                  "Control array element '" + std::to_string(index) + "' doesn't exist");
+    return *items_[at];
+  }
+  int Count() const { return static_cast<int>(items_.size()); }
+  int LBound() const { return first_; }
+  int UBound() const { return first_ + Count() - 1; }
+
+ private:
+  int first_;
+  std::vector<std::unique_ptr<T>> items_;
+};
+
+class Form {
+ public:
+  explicit Form(std::string name);
+  virtual ~Form();
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  const std::string& Name() const { return name_; }
+  bool IsLoaded() const;
+  // Loads the window unseen: controls take their design values, then Form_Load runs.
+  void Load();
+  // Destroys the controls; the next load starts again from the design values.
+  void Unload();
+  // 1 = modal: returns after the window has been unloaded.
+  void Show(int modal = 0);
+
+  const std::string& Caption() const;
+  void SetCaption(std::string caption);
+  // Outer sizes and position, title bar, menu bar and frame included, read back as set.
+  int Left() const;
+  int Top() const;
+  int Width() const;
+  int Height() const;
+  void SetLeft(int twips);
+  void SetTop(int twips);
+  void SetWidth(int twips);
+  void SetHeight(int twips);
+  // The client area.
+  int ScaleWidth() const;
+  int ScaleHeight() const;
+
+  Color BackColor() const;
+  void SetBackColor(Color color);
+  int BorderStyle() const;
+  void SetBorderStyle(int style);
+  int StartUpPosition() const;
+  void SetStartUpPosition(int position);
+  bool ShowInTaskbar() const;
+  void SetShowInTaskbar(bool on);
+  // A file holding the window's icon (any format the picture loader reads).
+  void SetIconFile(const std::string& path);
+  // Keyboard focus order of the controls listed, first to last; the rest follow.
+  void SetTabOrder(const std::vector<Control*>& order);
+
+  std::function<void(Control& source, int x, int y, int state)> DragOver;
+  std::function<void(Control& source, int x, int y)> DragDrop;
+
+ protected:
+  // Design-time values of the window and its controls, applied at every load.
+  virtual void Design() {}
+  virtual void Form_Load() {}
+
+ private:
+  friend class detail::FormAccess;
+  std::string name_;
+  std::unique_ptr<detail::FormImpl> impl_;
+};
+
+}  // namespace rt

@@ -1,0 +1,116 @@
+// The real host: Qt's message box, Qt's own open-file dialog, and a modal event loop.
+#include "runtime/host.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStandardPaths>
+
+#include "runtime/detail.h"
+
+namespace rt {
+
+namespace {
+
+// Qt matches name filters with the file system's case rules; the player's camera names its
+// files IMG_0042.JPG, so each letter of a pattern matches either case.
+QString AnyCase(const std::string& pattern) {
+  QString out;
+  for (QChar c : QString::fromStdString(pattern)) {
+    if (c.isLetter() && c.toLower() != c.toUpper())
+      out += QStringLiteral("[%1%2]").arg(c.toLower()).arg(c.toUpper());
+    else
+      out += c;
+  }
+  return out;
+}
+
+class QtHost final : public Host {
+ public:
+  int MsgBox(const std::string& prompt, int, const std::string& title) override {
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title),
+                    QString::fromStdString(prompt), QMessageBox::Ok, ActiveWindow());
+    box.exec();
+    return vbOK;
+  }
+
+  std::optional<std::string> ShowOpen(const OpenFileRequest& request) override {
+    QFileDialog dialog(ActiveWindow(), QString::fromStdString(request.title));
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    QStringList filters;
+    for (const FileFilter& f : request.filters) {
+      QStringList patterns;
+      for (const std::string& p : f.patterns) patterns << AnyCase(p);
+      filters << QString::fromStdString(f.description) + " (" + patterns.join(' ') + ")";
+    }
+    dialog.setNameFilters(filters);
+    if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+      dialog.selectNameFilter(filters[request.filterIndex - 1]);
+    if (lastFolder_.isEmpty()) {
+      const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+      lastFolder_ = QDir(pictures).exists() ? pictures : QDir::homePath();
+    }
+    dialog.setDirectory(lastFolder_);
+    if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    lastFolder_ = dialog.directory().absolutePath();
+    return dialog.selectedFiles().first().toStdString();
+  }
+
+  void RunModal(Form& form) override {
+    if (!form.IsLoaded()) return;
+    auto& f = detail::FormAccess::Impl(form);
+    f.window->setWindowModality(Qt::ApplicationModal);
+    detail::ShowWindow(form);
+    if (!form.IsLoaded()) return;
+    QEventLoop loop;
+    detail::SetModalLoop(form, &loop);
+    loop.exec(QEventLoop::DialogExec);
+    if (form.IsLoaded()) detail::SetModalLoop(form, nullptr);
+  }
+
+ private:
+  static QWidget* ActiveWindow() { return QApplication::activeWindow(); }
+  QString lastFolder_;
+};
+
+Host* installed = nullptr;
+
+}  // namespace
+
+Host& CurrentHost() {
+  static QtHost real;
+  return installed ? *installed : real;
+}
+
+void SetHost(Host* host) { installed = host; }
+
+std::vector<FileFilter> ParseFilter(const std::string& filter) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t bar; (bar = filter.find('|', start)) != std::string::npos; start = bar + 1)
+    parts.push_back(filter.substr(start, bar - start));
+  parts.push_back(filter.substr(start));
+  std::vector<FileFilter> out;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    FileFilter f{parts[i], {}};
+    const std::string& list = parts[i + 1];
+    size_t from = 0;
+    for (size_t semi; (semi = list.find(';', from)) != std::string::npos; from = semi + 1)
+      f.patterns.push_back(list.substr(from, semi - from));
+    f.patterns.push_back(list.substr(from));
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+void CommonDialog::ShowOpen() {
+  OpenFileRequest request{DialogTitle, ParseFilter(Filter), FilterIndex, FileName};
+  if (auto chosen = CurrentHost().ShowOpen(request)) FileName = *chosen;
+}
+
+}  // namespace rt

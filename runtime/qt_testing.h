@@ -1,0 +1,19 @@
+// For tests only: the Qt objects behind the runtime's windows, controls and menus.
+#pragma once
+
+class QAction;
+class QWidget;
+
+namespace rt {
+class Control;
+class Form;
+class Menu;
+
+namespace testing {
+QWidget* WidgetOf(const Control& control);
+// The top-level window, and the client area the layout is measured in.
+QWidget* WindowOf(const Form& form);
+QWidget* ClientOf(const Form& form);
+QAction* ActionOf(const Menu& menu);
+}  // namespace testing
+}  // namespace rt

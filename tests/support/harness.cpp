@@ -1,0 +1,130 @@
+// The shared test harness: scripted host, game fixture, input and board helpers.
+#include "tests/support/harness.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTest>
+
+#include <sstream>
+
+#include "runtime/basic.h"
+#include "runtime/qt_testing.h"
+
+int ScriptedHost::MsgBox(const std::string& prompt, int buttons, const std::string& title) {
+  messages.push_back({prompt, buttons, title});
+  if (onMessage) onMessage(messages.back());
+  return rt::vbOK;
+}
+
+std::optional<std::string> ScriptedHost::ShowOpen(const rt::OpenFileRequest& request) {
+  openRequests.push_back(request);
+  if (openAnswers.empty()) return std::nullopt;
+  auto answer = openAnswers.front();
+  openAnswers.pop_front();
+  return answer;
+}
+
+void ScriptedHost::RunModal(rt::Form& form) {
+  modalForms.push_back(form.Name());
+  form.Show(0);
+  if (onModal) onModal(form);
+  if (form.IsLoaded()) form.Unload();
+}
+
+GameFixture::GameFixture(bool withDefaultPicture) {
+  rt::testing::SetAppPath(appDir.path().toStdString());
+  rt::testing::UseManualClock(46000.25);
+  rt::testing::ResetRnd();
+  if (withDefaultPicture) WriteCellPicture(appDir.filePath("Dove.jpg"), 200, 200, "JPEG");
+  // The splash closes when its timer fires, as it does for a player who waits.
+  host.onModal = [](rt::Form&) { rt::testing::AdvanceClock(2000); };
+}
+
+GameFixture::~GameFixture() {
+  // QTest keeps the button state between tests: leave it released.
+  if (QWidget* w = rt::testing::WindowOf(main); w && w->windowHandle())
+    QTest::mouseRelease(w->windowHandle(), Qt::LeftButton);
+  main.Unload();
+  about.Unload();
+  rt::testing::UseRealClock();
+  rt::testing::SetAppPath("");
+}
+
+void GameFixture::Start() {
+  main.Load();
+  main.Show();
+}
+
+QPoint ClientToWindow(const rt::Form& form, QPoint p) {
+  return rt::testing::ClientOf(form)->mapTo(rt::testing::WindowOf(form), p);
+}
+
+QPoint CenterOf(const rt::Control& c) {
+  QWidget* w = rt::testing::WidgetOf(c);
+  return w->mapTo(rt::testing::ClientOf(c.Parent()), w->rect().center());
+}
+
+void Press(rt::Form& form, QPoint p) {
+  QTest::mousePress(rt::testing::WindowOf(form)->windowHandle(), Qt::LeftButton, {},
+                    ClientToWindow(form, p));
+}
+void MoveTo(rt::Form& form, QPoint p) {
+  QTest::mouseMove(rt::testing::WindowOf(form)->windowHandle(), ClientToWindow(form, p));
+}
+void Release(rt::Form& form, QPoint p) {
+  QTest::mouseRelease(rt::testing::WindowOf(form)->windowHandle(), Qt::LeftButton, {},
+                      ClientToWindow(form, p));
+}
+
+void DragAlong(rt::Form& form, const std::vector<QPoint>& path) {
+  Press(form, path.front());
+  for (size_t i = 1; i + 1 < path.size(); ++i) MoveTo(form, path[i]);
+  Release(form, path.back());
+}
+
+void ClickButton(const rt::Control& button) {
+  QTest::mouseClick(rt::testing::WidgetOf(button), Qt::LeftButton);
+}
+
+void ChooseMenu(const rt::Menu& item) { rt::testing::ActionOf(item)->trigger(); }
+
+QImage GrabClient(const rt::Form& form) {
+  QImage image = rt::testing::ClientOf(form)->grab().toImage();
+  image.setDevicePixelRatio(1.0);
+  return image.convertToFormat(QImage::Format_RGB32);
+}
+
+std::string BoardText(frmPicturePuzzle& f) {
+  std::ostringstream out;
+  for (int h = 0; h < 16; ++h) {
+    std::string cell = ".";
+    for (int t = 0; t < 15; ++t)
+      if (f.picImage(t).Left() == f.picHolder(h).Left() && f.picImage(t).Top() == f.picHolder(h).Top())
+        cell = std::to_string(t + 1);
+    out << (h ? " " : "") << cell;
+  }
+  return out.str();
+}
+
+void SetBoard(frmPicturePuzzle& f, const std::string& board) {
+  std::istringstream in(board);
+  std::string cell;
+  for (int h = 0; h < 16 && in >> cell; ++h)
+    if (cell != ".") PuzzleTestAccess::MoveTileToHolder(f, std::stoi(cell) - 1, h);
+}
+
+QColor CellColour(int k) {
+  static const QColor colours[16] = {
+      {230, 25, 75},  {60, 180, 75},   {255, 225, 25}, {0, 130, 200},
+      {245, 130, 48}, {145, 30, 180},  {70, 240, 240}, {240, 50, 230},
+      {210, 245, 60}, {250, 190, 212}, {0, 128, 128},  {220, 190, 255},
+      {170, 110, 40}, {128, 0, 0},     {0, 0, 128},    {128, 128, 128}};
+  return colours[k];
+}
+
+void WriteCellPicture(const QString& path, int w, int h, const char* format) {
+  QImage image(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) image.setPixelColor(x, y, CellColour(y * 4 / h * 4 + x * 4 / w));
+  image.save(path, format, 100);
+}

@@ -1,0 +1,96 @@
+// What the tests share: a scripted host, the game's two windows, and real input on them.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/forms.h"
+#include "runtime/host.h"
+#include "ui/about/frmAbout.h"
+#include "ui/main/frmPicturePuzzle.h"
+
+// Reaches the main window's private procedures, which the run time's events call.
+struct PuzzleTestAccess {
+  static void MoveTileToHolder(frmPicturePuzzle& f, int t, int h) { f.MoveTileToHolder(t, h); }
+  static bool IsHolderOccupied(frmPicturePuzzle& f, int h) { return f.IsHolderOccupied(h); }
+  static bool IsPuzzleSolved(frmPicturePuzzle& f) { return f.IsPuzzleSolved(); }
+  static void ShuffleTiles(frmPicturePuzzle& f) { f.ShuffleTiles(); }
+  static void PositionGrid(frmPicturePuzzle& f, int kind, int left, int top) {
+    f.PositionGrid(kind, left, top);
+  }
+  static void PaintTiles(frmPicturePuzzle& f) { f.PaintTiles(); }
+  static bool LoadPuzzlePicture(frmPicturePuzzle& f, const std::string& path, bool save) {
+    return f.LoadPuzzlePicture(path, save);
+  }
+};
+
+class ScriptedHost final : public rt::Host {
+ public:
+  struct Message {
+    std::string prompt;
+    int buttons;
+    std::string title;
+  };
+  std::vector<Message> messages;
+  std::vector<rt::OpenFileRequest> openRequests;
+  std::deque<std::optional<std::string>> openAnswers;
+  std::vector<std::string> modalForms;
+  // Runs while a modal window is up; the window is closed afterwards if it still is loaded.
+  std::function<void(rt::Form&)> onModal;
+  // Called when a message box is shown, before it is answered.
+  std::function<void(const Message&)> onMessage;
+
+  ScriptedHost() { rt::SetHost(this); }
+  ~ScriptedHost() override { rt::SetHost(nullptr); }
+
+  int MsgBox(const std::string& prompt, int buttons, const std::string& title) override;
+  std::optional<std::string> ShowOpen(const rt::OpenFileRequest& request) override;
+  void RunModal(rt::Form& form) override;
+};
+
+// The two windows of the game, loaded with a scripted host, a manual clock, the fixed random
+// start and a program folder of its own.
+class GameFixture {
+ public:
+  explicit GameFixture(bool withDefaultPicture = false);
+  ~GameFixture();
+
+  void Start();  // loads the main window (splash and all) and shows it
+  QString AppDir() const { return appDir.path(); }
+
+  QTemporaryDir appDir;
+  ScriptedHost host;
+  frmAbout about;
+  frmPicturePuzzle main{about};
+};
+
+// Input through the window's normal event path, positions in client pixels.
+QPoint ClientToWindow(const rt::Form& form, QPoint clientPx);
+QPoint CenterOf(const rt::Control& control);  // in client pixels
+void Press(rt::Form& form, QPoint clientPx);
+void MoveTo(rt::Form& form, QPoint clientPx);
+void Release(rt::Form& form, QPoint clientPx);
+// Press on the first point, move through the others, release on the last.
+void DragAlong(rt::Form& form, const std::vector<QPoint>& path);
+void ClickButton(const rt::Control& button);
+void ChooseMenu(const rt::Menu& item);
+
+// What the window shows, grabbed from its client area at one pixel per pixel.
+QImage GrabClient(const rt::Form& form);
+
+// A board as sixteen cells, holder by holder: "1 2 3 ... 15 ." with '.' for the gap.
+std::string BoardText(frmPicturePuzzle& f);
+// Puts tile t on the holder the text names, through the board model itself.
+void SetBoard(frmPicturePuzzle& f, const std::string& board);
+
+// Writes a picture of w x h pixels whose 4 x 4 cells each have their own colour.
+QColor CellColour(int k);
+void WriteCellPicture(const QString& path, int w, int h, const char* format = "BMP");

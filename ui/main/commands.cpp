@@ -1,0 +1,32 @@
+// The remaining window commands: the display option, menu forwarding, and About.
+#include "ui/about/frmAbout.h"
+#include "ui/main/frmPicturePuzzle.h"
+
+void frmPicturePuzzle::chkDispLoadPic_Click() {
+  // Outside a game the option only takes effect at the next start; box and mark may then
+  // disagree, and each handler acts on its own control.
+  if (!cmdStop.Visible()) return;
+  if (chkDispLoadPic.Value() == 0) {
+    SetWidth(3330);
+    mnuDisplayPictureDuringPlay.SetChecked(false);
+  } else {
+    SetWidth(6630);
+    mnuDisplayPictureDuringPlay.SetChecked(true);
+  }
+}
+
+void frmPicturePuzzle::mnuDisplayPictureDuringPlay_Click() {
+  if (mnuDisplayPictureDuringPlay.Checked()) {
+    mnuDisplayPictureDuringPlay.SetChecked(false);
+    chkDispLoadPic.SetValue(0);
+  } else {
+    mnuDisplayPictureDuringPlay.SetChecked(true);
+    chkDispLoadPic.SetValue(1);
+  }
+}
+
+void frmPicturePuzzle::mnuNewGame_Click() { cmdStart_Click(); }
+
+void frmPicturePuzzle::mnuStopGame_Click() { cmdStop_Click(); }
+
+void frmPicturePuzzle::mnuAbout_Click() { about_.Show(1); }

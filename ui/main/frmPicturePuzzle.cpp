@@ -1,0 +1,164 @@
+// The main window's controls at creation, its start-up sequence and the end of the program.
+#include "ui/main/frmPicturePuzzle.h"
+
+#include "runtime/basic.h"
+#include "ui/about/frmAbout.h"
+
+namespace {
+constexpr rt::Color LightYellow = 0x00C0FFFF;
+constexpr rt::Color LightGrey = 0x00C0C0C0;
+constexpr rt::Color LightCyan = 0x00FFFFC0;
+constexpr rt::Color DarkBlue = 0x00C00000;
+}  // namespace
+
+frmPicturePuzzle::frmPicturePuzzle(frmAbout& about) : rt::Form("frmPicturePuzzle"), about_(about) {
+  for (int i = 0; i < picHolder.Count(); ++i) {
+    picHolder(i).DragOver = [this, i](rt::Control& source, int x, int y, int state) {
+      picHolder_DragOver(i, source, x, y, state);
+    };
+    picHolder(i).DragDrop = [this, i](rt::Control& source, int x, int y) {
+      picHolder_DragDrop(i, source, x, y);
+    };
+  }
+  for (int i = 0; i < picImage.Count(); ++i) {
+    picImage(i).DragOver = [this, i](rt::Control& source, int x, int y, int state) {
+      picImage_DragOver(i, source, x, y, state);
+    };
+  }
+  DragOver = [this](rt::Control& source, int x, int y, int state) {
+    Form_DragOver(source, x, y, state);
+  };
+  cmdStart.Click = [this] { cmdStart_Click(); };
+  cmdStop.Click = [this] { cmdStop_Click(); };
+  cmdLoadPic.Click = [this] { cmdLoadPic_Click(); };
+  cmdExit.Click = [this] { cmdExit_Click(); };
+  chkDispLoadPic.Click = [this] { chkDispLoadPic_Click(); };
+  chkUsePic.Click = [this] { chkUsePic_Click(); };
+  tmrDuration.Tick = [this] { tmrDuration_Timer(); };
+  mnuNewGame.Click = [this] { mnuNewGame_Click(); };
+  mnuStopGame.Click = [this] { mnuStopGame_Click(); };
+  mnuExit.Click = [this] { mnuExit_Click(); };
+  mnuSelectPicture.Click = [this] { mnuSelectPicture_Click(); };
+  mnuDisplayPictureDuringPlay.Click = [this] { mnuDisplayPictureDuringPlay_Click(); };
+  mnuUsePictureInPuzzle.Click = [this] { mnuUsePictureInPuzzle_Click(); };
+  mnuAbout.Click = [this] { mnuAbout_Click(); };
+}
+
+void frmPicturePuzzle::Design() {
+  SetCaption("Tavro Puzzle");
+  SetBorderStyle(rt::vbFormFixedSingle);
+  SetStartUpPosition(rt::vbStartUpScreen);
+  SetBackColor(LightYellow);
+  SetIconFile(rt::App::Path() + "/tavro-puzzle.png");
+  SetWidth(6630);
+  SetHeight(4475);
+
+  const rt::Font tileFont{"MS Sans Serif", 18, true, 0};
+  const rt::Font labelFont{"MS Sans Serif", 9.75, false, 0};
+  for (int i = 0; i < 16; ++i) {
+    rt::PictureBox& holder = picHolder(i);
+    holder.SetBackColor(LightGrey);
+    holder.SetForeColor(rt::vbWindowText);
+    holder.SetBorderStyle(rt::vbFixedSingle);
+    holder.SetAutoRedraw(false);
+
+    rt::PictureBox& cell = picImageShow(i);
+    cell.SetBackColor(rt::vbWindowBackground);
+    cell.SetForeColor(rt::vbWindowText);
+    cell.SetBorderStyle(rt::vbFixedSingle);
+    cell.SetAutoRedraw(true);
+  }
+  for (int i = 0; i < 15; ++i) {
+    rt::PictureBox& tile = picImage(i);
+    tile.SetBackColor(LightCyan);
+    tile.SetForeColor(DarkBlue);
+    tile.SetFont(tileFont);
+    tile.SetBorderStyle(rt::vbFixedSingle);
+    tile.SetAutoRedraw(true);
+    tile.SetDragMode(rt::vbManual);
+    tile.SetTag("");
+  }
+
+  picBtmPanel.SetAlign(rt::vbAlignBottom);
+  picBtmPanel.SetBorderStyle(rt::vbBSNone);
+  picBtmPanel.SetBackColor(LightYellow);
+  cmdStart.SetCaption("&Start New Game");
+  // Enter starts a game; Esc starting one over a running game would surprise the player.
+  cmdStart.SetDefault(true);
+  cmdStop.SetCaption("&Stop Game");
+  cmdStop.SetVisible(false);
+  cmdLoadPic.SetCaption("&Load Picture");
+  cmdExit.SetCaption("E&xit");
+  chkDispLoadPic.SetCaption("&Display Loaded Picture During Play");
+  chkDispLoadPic.SetValue(1);
+  chkDispLoadPic.SetBackColor(LightYellow);
+  chkUsePic.SetCaption("Use &Picture in Puzzle");
+  chkUsePic.SetValue(1);
+  chkUsePic.SetBackColor(LightYellow);
+
+  struct LabelDesign {
+    rt::Label& label;
+    const char* caption;
+    int alignment;
+    rt::Color fore;
+  };
+  for (const LabelDesign& d : {LabelDesign{lblMoves, "Total Moves ", rt::vbRightJustify, DarkBlue},
+                               LabelDesign{lblMoveCount, "0", rt::vbCenter, rt::vbWindowText},
+                               LabelDesign{lblDuration, "Duration ", rt::vbRightJustify, DarkBlue},
+                               LabelDesign{lblTime, "0:00:00", rt::vbCenter, rt::vbWindowText}}) {
+    d.label.SetCaption(d.caption);
+    d.label.SetAlignment(d.alignment);
+    d.label.SetForeColor(d.fore);
+    d.label.SetBackStyle(1);
+    d.label.SetBackColor(LightCyan);
+    d.label.SetBorderStyle(rt::vbFixedSingle);
+    d.label.SetFont(labelFont);
+  }
+
+  tmrDuration.SetInterval(500);
+  tmrDuration.SetEnabled(false);
+
+  cdgOpen.DialogTitle = "Load Picture";
+  cdgOpen.Filter = "Bitmap|*.bmp|JPEG|*.jpg|GIF|*.gif|All Picture Types|*.bmp;*.jpg;*.gif";
+  // Open on every picture the player may have, not on bitmaps alone.
+  cdgOpen.FilterIndex = 4;
+  cdgOpen.FileName.clear();
+
+  mnuGame.SetCaption("Game");
+  mnuNewGame.SetCaption("New Game");
+  mnuStopGame.SetCaption("Stop Game");
+  mnuSep01.SetCaption("-");
+  mnuExit.SetCaption("Exit");
+  mnuPicture.SetCaption("Picture");
+  mnuSelectPicture.SetCaption("Select Picture");
+  mnuDisplayPictureDuringPlay.SetCaption("Display Picture During Play");
+  mnuDisplayPictureDuringPlay.SetChecked(true);
+  mnuUsePictureInPuzzle.SetCaption("Use Picture in Puzzle");
+  mnuUsePictureInPuzzle.SetChecked(true);
+  mnuHelp.SetCaption("Help");
+  mnuAbout.SetCaption("About");
+
+  std::vector<rt::Control*> tabs{&picHolder(0), &picImage(0), &picImageShow(0), &picBtmPanel,
+                                 &cmdStart,     &cmdStop,     &cmdLoadPic,       &cmdExit,
+                                 &chkDispLoadPic, &chkUsePic};
+  for (int i = 1; i < 16; ++i) tabs.push_back(&picHolder(i));
+  for (int i = 1; i < 15; ++i) tabs.push_back(&picImage(i));
+  for (int i = 1; i < 16; ++i) tabs.push_back(&picImageShow(i));
+  SetTabOrder(tabs);
+}
+
+void frmPicturePuzzle::Form_Load() {
+  // The About window, shown modally before this window is, stands alone as a splash until
+  // its timer or the player closes it.
+  about_.timerTimeout.SetEnabled(true);
+  about_.Show(1);
+  ArrangeControls();
+  const std::string defaultPicture = rt::App::Path() + "/Dove.jpg";
+  const bool loaded = LoadPuzzlePicture(defaultPicture, false);
+  chkUsePic.SetValue(loaded ? 1 : 0);
+  PaintTiles();
+}
+
+void frmPicturePuzzle::cmdExit_Click() { Unload(); }
+
+void frmPicturePuzzle::mnuExit_Click() { Unload(); }
