@@ -189,12 +189,13 @@ void AdvanceClock(int ms) {
       if (s && s->dueMs < due) due = s->dueMs, next = t;
     }
     if (!next) break;
-    clock.nowMs = due;
+    clock.nowMs = std::max(clock.nowMs, due);
     detail::TimerImpl* s = detail::FormAccess::State(*next);
     s->dueMs += s->interval;
     detail::FormAccess::FireTimer(*next);
   }
-  clock.nowMs = end;
+  // A tick may itself have moved the clock on further (a test's nested advance).
+  clock.nowMs = std::max(clock.nowMs, end);
 }
 
 void QueueRnd(std::vector<double> values) {

@@ -763,6 +763,7 @@ void Control::SetBackColor(Color color) {
   } else if (kind_ == Kind::CheckBox || kind_ == Kind::CommandButton) {
     QPalette pal = s.widget->palette();
     pal.setColor(QPalette::Window, detail::ToQColor(color));
+    pal.setColor(QPalette::Button, detail::ToQColor(color));
     s.widget->setPalette(pal);
   }
   s.widget->update();

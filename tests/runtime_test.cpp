@@ -1,1 +1,265 @@
+// The run-time rules the game is written against, each pinned by a table or a small form.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QTest>
+
+#include <cmath>
+
+#include "runtime/basic.h"
+#include "runtime/qt_testing.h"
 #include "tests/support/harness.h"
+
+namespace {
+
+TEST(Val, ReadsTheLeadingDecimalNumber) {
+  const std::vector<std::pair<const char*, double>> rows = {
+      {"", 0},      {"0", 0},     {"15", 15},   {"  7", 7},      {"12abc", 12},
+      {"abc", 0},   {"-3", -3},   {"+4", 4},    {"2.5", 2.5},    {"1e2", 100},
+      {"1e", 1},    {".5", 0.5},  {"-", 0},     {"9 ", 9},
+  };
+  for (auto [text, value] : rows) EXPECT_EQ(rt::Val(text), value) << '"' << text << '"';
+}
+
+TEST(Rounding, HalvesGoToTheEvenNeighbour) {
+  const std::vector<std::pair<double, long long>> rows = {
+      {0.5, 0}, {1.5, 2}, {2.5, 2}, {14.5, 14}, {7.5, 8}, {-0.5, 0}, {-1.5, -2},
+      {0.49, 0}, {0.51, 1}, {14.99, 15}, {2.4999, 2}};
+  for (auto [value, whole] : rows) EXPECT_EQ(rt::RoundHalfEven(value), whole) << value;
+  EXPECT_EQ(rt::CInt(14.5), 14);
+  EXPECT_THROW(rt::CInt(40000), rt::Error);
+}
+
+TEST(Format, ShowsTheTimeOfDayOfADifference) {
+  const double second = 1.0 / 86400;
+  const std::vector<std::pair<double, const char*>> rows = {
+      {0, "0:00:00"},
+      {3723 * second, "1:02:03"},
+      {(86400 + 5) * second, "0:00:05"},
+      {(86400 - 1) * second, "23:59:59"},
+      {0.999 * second, "0:00:00"},  // a clock shows whole seconds reached
+      {46000.25 + 3723 * second - 46000.25, "1:02:03"},
+  };
+  for (auto [days, text] : rows) EXPECT_EQ(rt::Format(days, "h:mm:ss"), text) << days;
+  EXPECT_EQ(rt::Format(3723 * second, "hh:mm:ss"), "01:02:03");
+}
+
+TEST(Rnd, StartsFromTheSameStateAndStaysInRange) {
+  rt::testing::ResetRnd();
+  std::vector<double> first;
+  for (int i = 0; i < 1000; ++i) first.push_back(rt::Rnd());
+  rt::testing::ResetRnd();
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(rt::Rnd(), first[i]);
+  for (double v : first) ASSERT_TRUE(v >= 0 && v < 1);
+  // Queued values come first and leave the sequence where it was.
+  rt::testing::ResetRnd();
+  rt::testing::QueueRnd({0.25, 0.75});
+  EXPECT_EQ(rt::Rnd(), 0.25);
+  EXPECT_EQ(rt::Rnd(), 0.75);
+  EXPECT_EQ(rt::Rnd(), first[0]);
+}
+
+TEST(Filter, SplitsIntoChoices) {
+  const auto filters =
+      rt::ParseFilter("Bitmap|*.bmp|JPEG|*.jpg|GIF|*.gif|All Picture Types|*.bmp;*.jpg;*.gif");
+  ASSERT_EQ(filters.size(), 4u);
+  EXPECT_EQ(filters[1].description, "JPEG");
+  EXPECT_EQ(filters[3].patterns, (std::vector<std::string>{"*.bmp", "*.jpg", "*.gif"}));
+}
+
+// A small window with one control of each kind the rules speak of.
+class Probe final : public rt::Form {
+ public:
+  Probe() : rt::Form("Probe") {
+    chk.Click = [this] { ++clicks; };
+    mnuItem.Click = [this] { ++menuClicks; };
+    tmr.Tick = [this] {
+      ++ticks;
+      if (onTick) onTick();
+    };
+    for (rt::Control* c : {static_cast<rt::Control*>(&a), static_cast<rt::Control*>(&b),
+                           static_cast<rt::Control*>(&lbl), static_cast<rt::Control*>(&panel)}) {
+      c->DragOver = [this, c](rt::Control& s, int, int, int state) {
+        events.push_back(c->Name() + ":" + std::to_string(state));
+        if (cancelOn == c->Name()) s.Drag(rt::vbCancel);
+      };
+      c->DragDrop = [this, c](rt::Control&, int, int) { events.push_back(c->Name() + ":drop"); };
+    }
+    DragOver = [this](rt::Control& s, int, int, int state) {
+      events.push_back("form:" + std::to_string(state));
+      if (cancelOn == "form") s.Drag(rt::vbCancel);
+    };
+  }
+  void Design() override {
+    SetWidth(6000);
+    SetHeight(4000);
+    for (auto [box, left] : {std::pair{&a, 150}, std::pair{&b, 1500}}) {
+      box->Move(left, 150);
+      box->SetWidth(765);
+      box->SetHeight(765);
+      box->SetDragMode(rt::vbAutomatic);
+    }
+    lbl.Move(150, 1500);
+    lbl.SetWidth(3000);
+    lbl.SetHeight(600);
+    panel.Move(1500, 1500);
+    panel.SetWidth(1500);
+    panel.SetHeight(1500);
+    chk.SetValue(1);  // a design value raises nothing
+    mnuItem.SetCaption("Item");
+    tmr.SetInterval(500);
+  }
+  rt::PictureBox a{*this, "a"};
+  rt::PictureBox b{*this, "b"};
+  rt::Label lbl{*this, "lbl"};
+  rt::PictureBox panel{*this, "panel"};  // in front of the label where they overlap
+  rt::CheckBox chk{*this, "chk"};
+  rt::Menu mnu{*this, "mnu"};
+  rt::Menu mnuItem{mnu, "mnuItem"};
+  rt::Timer tmr{*this, "tmr"};
+  rt::ControlArray<rt::PictureBox> arr{*this, "arr", 2};
+  int clicks = 0, menuClicks = 0, ticks = 0;
+  std::function<void()> onTick;
+  std::vector<std::string> events;
+  std::string cancelOn;
+};
+
+class ProbeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rt::testing::UseManualClock(0);
+    p.Show();
+  }
+  void TearDown() override {
+    if (QWidget* w = rt::testing::WindowOf(p)) QTest::mouseRelease(w->windowHandle(), Qt::LeftButton);
+    p.Unload();
+    rt::testing::UseRealClock();
+  }
+  QPoint At(int xTwips, int yTwips) { return {xTwips / 15, yTwips / 15}; }
+  ScriptedHost host;
+  Probe p;
+};
+
+TEST_F(ProbeTest, CheckBoxRaisesClickOnEveryRealChangeOnly) {
+  EXPECT_EQ(p.chk.Value(), 1);
+  EXPECT_EQ(p.clicks, 0);
+  p.chk.SetValue(1);
+  EXPECT_EQ(p.clicks, 0) << "the same value raises nothing";
+  p.chk.SetValue(0);
+  EXPECT_EQ(p.clicks, 1) << "code changing the value raises Click";
+  EXPECT_EQ(p.chk.Value(), 0);
+  QTest::mouseClick(rt::testing::WidgetOf(p.chk), Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(p.clicks, 2) << "so does the user";
+  EXPECT_EQ(p.chk.Value(), 1);
+}
+
+TEST_F(ProbeTest, MenuMarkChangesOnlyWhenCodeSetsIt) {
+  QAction* action = rt::testing::ActionOf(p.mnuItem);
+  action->trigger();
+  EXPECT_EQ(p.menuClicks, 1);
+  EXPECT_FALSE(p.mnuItem.Checked());
+  EXPECT_FALSE(action->isChecked());
+  p.mnuItem.SetChecked(true);
+  EXPECT_EQ(p.menuClicks, 1) << "setting the mark raises nothing";
+  action->trigger();
+  EXPECT_TRUE(p.mnuItem.Checked());
+  EXPECT_TRUE(action->isChecked()) << "choosing the item does not clear the mark";
+}
+
+TEST_F(ProbeTest, MissingArrayElementRaisesATrappableError340) {
+  EXPECT_NO_THROW(p.arr(1));
+  for (int missing : {-1, 2, 15}) {
+    try {
+      p.arr(missing);
+      ADD_FAILURE() << missing;
+    } catch (const rt::Error& e) {
+      EXPECT_EQ(e.Number(), 340);
+    }
+  }
+}
+
+TEST_F(ProbeTest, TimerRecursWhileEnabledAndStopsWhenDisabledOrUnloaded) {
+  p.tmr.SetEnabled(true);
+  rt::testing::AdvanceClock(499);
+  EXPECT_EQ(p.ticks, 0);
+  rt::testing::AdvanceClock(1);
+  EXPECT_EQ(p.ticks, 1);
+  rt::testing::AdvanceClock(1000);
+  EXPECT_EQ(p.ticks, 3);
+  p.tmr.SetEnabled(false);
+  rt::testing::AdvanceClock(5000);
+  EXPECT_EQ(p.ticks, 3);
+  // A tick that takes long is not re-entered by the next one.
+  int depth = 0, deepest = 0;
+  p.onTick = [&] {
+    ++depth;
+    deepest = std::max(deepest, depth);
+    if (depth == 1) rt::testing::AdvanceClock(2000);
+    --depth;
+  };
+  p.tmr.SetEnabled(true);
+  rt::testing::AdvanceClock(500);
+  EXPECT_EQ(deepest, 1);
+  p.onTick = [&] { p.Unload(); };
+  const int before = p.ticks;
+  rt::testing::AdvanceClock(2000);
+  EXPECT_EQ(p.ticks, before + 1) << "unloading its window stops the timer";
+}
+
+TEST_F(ProbeTest, UnloadRestoresDesignValuesAtTheNextLoad) {
+  p.chk.SetValue(0);
+  p.a.SetTag("x");
+  p.Unload();
+  EXPECT_FALSE(p.IsLoaded());
+  EXPECT_EQ(p.a.Tag(), "") << "touching a control loads its window again";
+  EXPECT_TRUE(p.IsLoaded());
+  EXPECT_EQ(p.chk.Value(), 1);
+  p.Show();
+}
+
+TEST_F(ProbeTest, DragRaisesEnterOverLeaveAndDropsWhereReleased) {
+  DragAlong(p, {At(500, 500), At(600, 500), At(1800, 500), At(1900, 500)});
+  // The release point is one more move over b before the drop.
+  EXPECT_EQ(p.events,
+            (std::vector<std::string>{"a:0", "a:2", "a:1", "b:0", "b:2", "b:2", "b:drop"}));
+}
+
+TEST_F(ProbeTest, CancelledDragDeliversNothingMore) {
+  p.cancelOn = "form";
+  DragAlong(p, {At(500, 500), At(1200, 500), At(1800, 500), At(1900, 500)});
+  EXPECT_EQ(p.events, (std::vector<std::string>{"a:0", "a:1", "form:0"}));
+  EXPECT_FALSE(rt::testing::ClientOf(p)->findChildren<QWidget*>().empty());
+}
+
+TEST_F(ProbeTest, ReleaseCountsAsALastMoveSoAJumpIsJudged) {
+  p.cancelOn = "b";
+  // No move between the press on a and the release on b: the release is the move onto b.
+  DragAlong(p, {At(500, 500), At(1800, 500)});
+  EXPECT_EQ(p.events, (std::vector<std::string>{"a:0", "a:1", "b:0"}));
+}
+
+TEST_F(ProbeTest, LabelsLieBelowOtherControlsAndTheBareWindowLast) {
+  // Over the label alone, then where the panel covers it, then the bare window.
+  DragAlong(p, {At(500, 500), At(500, 1700), At(2000, 1700), At(5000, 3000)});
+  EXPECT_EQ(p.events, (std::vector<std::string>{"a:0", "a:1", "lbl:0", "lbl:1", "panel:0",
+                                                "panel:1", "form:0", "form:2"}));
+}
+
+TEST_F(ProbeTest, ManualDragModeStartsNoDrag) {
+  p.a.SetDragMode(rt::vbManual);
+  DragAlong(p, {At(500, 500), At(1800, 500)});
+  EXPECT_TRUE(p.events.empty());
+}
+
+TEST_F(ProbeTest, OuterSizesReadBackAsSetAndLoseTheClassicFrame) {
+  p.SetHeight(5480);
+  p.SetWidth(3330);
+  EXPECT_EQ(p.Height(), 5480);
+  EXPECT_EQ(p.Width(), 3330);
+  // 5480 twips are 365.3 pixels, 365 less 44 of frame, caption and menu bar.
+  EXPECT_EQ(rt::testing::ClientOf(p)->size(), QSize(222 - 6, 365 - 44));
+  EXPECT_EQ(p.ScaleHeight(), 321 * 15);
+}
+
+}  // namespace
