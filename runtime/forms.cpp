@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFontInfo>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -271,8 +272,10 @@ QFont ToQFont(const rt::Font& font) {
   // The classic faces are not on Linux: fall back to sans faces of similar metrics.
   f.setFamilies({QString::fromStdString(font.Name), "Liberation Sans", "DejaVu Sans"});
   f.setStyleHint(QFont::SansSerif);
-  // Points at 96 dots per inch, the resolution the layouts were drawn at.
-  f.setPixelSize(static_cast<int>(RoundHalfEven(font.Size * 96.0 / 72.0)));
+  // Points at 96 dots per inch, the resolution the layouts were drawn at. The stand-in faces
+  // run about a tenth wider than the classic sans face, whose captions fill their controls.
+  const double scale = QFontInfo(f).family() == QString::fromStdString(font.Name) ? 1.0 : 0.9;
+  f.setPixelSize(static_cast<int>(RoundHalfEven(font.Size * 96.0 / 72.0 * scale)));
   f.setBold(font.Bold);
   return f;
 }

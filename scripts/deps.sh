@@ -3,8 +3,8 @@
 set -euo pipefail
 
 packages=(
-  g++ make cmake pkg-config
-  qt6-base-dev libgl-dev
+  g++ make cmake
+  qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fontconfig fonts-dejavu-core fonts-liberation
 )

@@ -1,1 +1,229 @@
+// The real program in a real X server: real input through xdotool, real screenshots.
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return condition();
+}
+
+// One Xvfb, one copy of the program in a folder of its own, and the tools to drive them.
+class Desktop {
+ public:
+  Desktop() {
+    for (int n = 140; n < 240; ++n) {
+      if (QFileInfo::exists(QString("/tmp/.X%1-lock").arg(n))) continue;
+      display_ = QString(":%1").arg(n);
+      xvfb_.start("Xvfb", {display_, "-screen", "0", "1024x768x24", "-noreset", "-nolisten", "tcp"});
+      if (xvfb_.waitForStarted(5000) &&
+          WaitFor([n] { return QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(n)); }, 5s))
+        break;
+      xvfb_.kill();
+      xvfb_.waitForFinished();
+      display_.clear();
+    }
+  }
+  ~Desktop() {
+    if (app_.state() != QProcess::NotRunning) {
+      app_.kill();
+      app_.waitForFinished();
+    }
+    xvfb_.terminate();
+    if (!xvfb_.waitForFinished(3000)) xvfb_.kill();
+  }
+  bool Ready() const { return !display_.isEmpty(); }
+  QString Folder() const { return folder_.path(); }
+
+  void Launch() {
+    const QString exe = folder_.filePath("tavro-puzzle");
+    QFile::copy(TAVRO_EXE, exe);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display_);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    app_.setProcessEnvironment(env);
+    app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app_.start(exe, {});
+    ASSERT_TRUE(app_.waitForStarted(5000));
+  }
+  QProcess& App() { return app_; }
+
+  QString Tool(const QString& program, const QStringList& args, int timeoutMs = 10000) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display_);
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    p.waitForFinished(timeoutMs);
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+  }
+  QString FindWindow(const QString& title, int timeoutMs) {
+    QString id;
+    WaitFor([&] {
+      id = Tool("xdotool", {"search", "--name", "^" + QRegularExpression::escape(title) + "$"})
+               .section('\n', 0, 0);
+      return !id.isEmpty();
+    }, std::chrono::milliseconds(timeoutMs));
+    return id;
+  }
+  bool WindowShown(const QString& id) {
+    return Tool("xdotool", {"search", "--onlyvisible", "--name", "."}).split('\n').contains(id);
+  }
+  QRect Geometry(const QString& id) {
+    const QString out = Tool("xdotool", {"getwindowgeometry", "--shell", id});
+    auto value = [&](const char* key) {
+      return QRegularExpression(QString("%1=(\\d+)").arg(key)).match(out).captured(1).toInt();
+    };
+    return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+  }
+  QImage Screenshot() {
+    const QString file = folder_.filePath("shot.png");
+    QFile::remove(file);
+    Tool("import", {"-display", display_, "-window", "root", file});
+    return QImage(file).convertToFormat(QImage::Format_RGB32);
+  }
+  void Click(QPoint p) {
+    Tool("xdotool", {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y()),
+                     "click", "1"});
+  }
+  // Press, glide in small steps, release: the way a hand drags.
+  void Drag(QPoint from, QPoint to) {
+    Tool("xdotool", {"mousemove", "--sync", QString::number(from.x()), QString::number(from.y()),
+                     "mousedown", "1"});
+    for (int i = 1; i <= 8; ++i) {
+      const QPoint p = from + (to - from) * i / 8;
+      Tool("xdotool", {"mousemove", QString::number(p.x()), QString::number(p.y())});
+      std::this_thread::sleep_for(30ms);
+    }
+    Tool("xdotool", {"mouseup", "1"});
+    std::this_thread::sleep_for(300ms);
+  }
+
+ private:
+  QString display_;
+  QProcess xvfb_;
+  QProcess app_;
+  QTemporaryDir folder_;
+};
+
+const QColor LightCyan(192, 255, 255), LightGrey(192, 192, 192), White(255, 255, 255),
+    LightYellow(255, 255, 192);
+
+// The client area lies at the bottom of the window, under Qt's menu bar.
+QPoint ClientOrigin(const QRect& window, int clientHeight) {
+  return {window.x(), window.bottom() + 1 - clientHeight};
+}
+QPoint HolderCentre(QPoint origin, int h) {
+  return origin + QPoint(5 + 50 * (h % 4) + 25, 5 + 50 * (h / 4) + 25);
+}
+// A face's lower right quarter carries no digit: it shows the face's background.
+QColor FaceColour(const QImage& shot, QPoint origin, int h) {
+  return shot.pixelColor(HolderCentre(origin, h) + QPoint(18, 18));
+}
+int GapOf(const QImage& shot, QPoint origin) {
+  int gap = -1;
+  for (int h = 0; h < 16; ++h)
+    if (FaceColour(shot, origin, h) == LightGrey) gap = gap == -1 ? h : -2;
+  return gap;
+}
+bool SameRegion(const QImage& a, const QImage& b, const QRect& r) {
+  return a.copy(r) == b.copy(r);
+}
+
+class RealWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(desktop.Ready()) << "Xvfb did not start";
+    desktop.Launch();
+    id = desktop.FindWindow("Tavro Puzzle", 15000);
+    ASSERT_FALSE(id.isEmpty()) << "the main window never appeared";
+    ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(id); }, 10s));
+    std::this_thread::sleep_for(500ms);
+    window = desktop.Geometry(id);
+  }
+  Desktop desktop;
+  QString id;
+  QRect window;
+};
+
+TEST_F(RealWindow, OpensStoppedWithTheHomeArrangementAndExitEndsIt) {
+  EXPECT_EQ(window.width(), 436);
+  const QPoint origin = ClientOrigin(window, 254);
+  const QImage shot = desktop.Screenshot();
+  for (int h = 0; h < 16; ++h) {
+    EXPECT_EQ(FaceColour(shot, origin, h), h == 15 ? LightGrey : LightCyan) << "holder " << h;
+    EXPECT_EQ(shot.pixelColor(HolderCentre(origin, h) + QPoint(220, 0)), White) << "preview " << h;
+  }
+  // The bottom panel: light yellow, with the three buttons drawn on it and no stop button.
+  EXPECT_EQ(shot.pixelColor(origin + QPoint(430, 250)), LightYellow);
+  for (QRect button : {QRect(5, 212, 96, 21), QRect(225, 212, 121, 21), QRect(365, 212, 61, 21)}) {
+    int dark = 0;
+    for (int y = button.top() + 3; y < button.bottom() - 3; ++y)
+      for (int x = button.left() + 3; x < button.right() - 3; ++x)
+        dark += qGray(shot.pixel(origin + QPoint(x, y))) < 100;
+    EXPECT_GT(dark, 20) << "a caption on the button at " << button.x();
+  }
+  EXPECT_EQ(shot.pixelColor(origin + QPoint(160, 222)), LightYellow) << "no stop button";
+
+  desktop.Click(origin + QPoint(395, 222));  // Exit
+  EXPECT_TRUE(desktop.App().waitForFinished(5000));
+  EXPECT_EQ(desktop.App().exitCode(), 0);
+}
+
+TEST_F(RealWindow, ATileBesideTheGapSlidesInAndOthersDoNot) {
+  QPoint origin = ClientOrigin(window, 254);
+  desktop.Click(origin + QPoint(53, 222));  // Start New Game
+  ASSERT_TRUE(WaitFor([&] { return desktop.Geometry(id).height() > window.height(); }, 5s));
+  std::this_thread::sleep_for(300ms);
+  window = desktop.Geometry(id);
+  origin = ClientOrigin(window, 321);
+  const QImage dealt = desktop.Screenshot();
+  const int gap = GapOf(dealt, origin);
+  ASSERT_GE(gap, 0) << "exactly one holder shows";
+  const QRect counter(155, 220, 51, 21);  // lblMoveCount in client pixels
+
+  // A tile two places away: nothing moves, nothing is counted.
+  const int far = gap % 4 < 2 ? gap + 2 : gap - 2;
+  desktop.Drag(HolderCentre(origin, far), HolderCentre(origin, gap));
+  const QImage refused = desktop.Screenshot();
+  EXPECT_EQ(GapOf(refused, origin), gap);
+  EXPECT_TRUE(SameRegion(dealt, refused, counter.translated(origin)));
+
+  // A tile beside the gap: it slides in, its place becomes the gap, the counter changes.
+  const int beside = gap % 4 < 3 ? gap + 1 : gap - 1;
+  desktop.Drag(HolderCentre(origin, beside), HolderCentre(origin, gap));
+  const QImage moved = desktop.Screenshot();
+  EXPECT_EQ(GapOf(moved, origin), beside);
+  EXPECT_FALSE(SameRegion(dealt, moved, counter.translated(origin)));
+  // The moved tile wears the face it wore before.
+  EXPECT_TRUE(dealt.copy(QRect(HolderCentre(origin, beside) - QPoint(23, 23), QSize(46, 46))) ==
+              moved.copy(QRect(HolderCentre(origin, gap) - QPoint(23, 23), QSize(46, 46))));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
