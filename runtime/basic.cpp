@@ -63,6 +63,7 @@ namespace {
 struct RandomState {
   std::mt19937 engine;  // default seed: the same fixed start in every run
   std::deque<double> queued;
+  long long calls = 0;
 };
 RandomState& Random() {
   static RandomState state;
@@ -86,6 +87,7 @@ std::string overrideAppPath;
 
 double Rnd() {
   auto& r = Random();
+  ++r.calls;
   if (!r.queued.empty()) {
     const double v = r.queued.front();
     r.queued.pop_front();
@@ -203,6 +205,8 @@ void QueueRnd(std::vector<double> values) {
 }
 
 void ResetRnd() { Random() = RandomState{}; }
+
+long long RndCalls() { return Random().calls; }
 
 void SetAppPath(std::string path) { overrideAppPath = std::move(path); }
 

@@ -45,6 +45,8 @@ void AdvanceClock(int ms);
 void QueueRnd(std::vector<double> values);
 // Back to the fixed start of the sequence.
 void ResetRnd();
+// How many values Rnd has returned since the last reset.
+long long RndCalls();
 void SetAppPath(std::string path);
 }  // namespace testing
 
