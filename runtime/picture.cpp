@@ -1,10 +1,14 @@
 // Loading pictures by content and writing them as 24-bit bitmaps.
 #include "runtime/picture.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -31,6 +35,94 @@ Picture detail::PictureAccess::Make(QImage image) {
 
 Picture LoadPicture() { return Picture(); }
 
+namespace {
+
+// The decoders draw whatever a cut-off file still holds and call it a picture; the run time
+// refused such files, and so does this loader.
+std::uint32_t Le32(const QByteArray& d, qsizetype at) {
+  return std::uint32_t(std::uint8_t(d[at])) | std::uint32_t(std::uint8_t(d[at + 1])) << 8 |
+         std::uint32_t(std::uint8_t(d[at + 2])) << 16 | std::uint32_t(std::uint8_t(d[at + 3])) << 24;
+}
+int Le16(const QByteArray& d, qsizetype at) {
+  return std::uint8_t(d[at]) | std::uint8_t(d[at + 1]) << 8;
+}
+
+// A JPEG is whole when an end-of-image marker follows its first scan. Segments before the
+// scan are skipped by their lengths, so a thumbnail's own markers do not count.
+bool JpegComplete(const QByteArray& d) {
+  qsizetype at = 2;
+  while (at + 4 <= d.size()) {
+    if (std::uint8_t(d[at]) != 0xFF) return false;
+    const std::uint8_t marker = std::uint8_t(d[at + 1]);
+    if (marker == 0xFF) {
+      ++at;
+      continue;
+    }
+    const int length = std::uint8_t(d[at + 2]) << 8 | std::uint8_t(d[at + 3]);
+    if (marker == 0xDA) return d.indexOf("\xFF\xD9", at + 2 + length) >= 0;
+    at += 2 + length;
+  }
+  return false;
+}
+
+// An uncompressed bitmap holds every row its header promises.
+bool BmpComplete(const QByteArray& d) {
+  if (d.size() < 30) return false;
+  const qsizetype offset = Le32(d, 10), header = Le32(d, 14);
+  if (header < 40 || d.size() < 34) return true;  // old headers: the decoder judges
+  const qint64 width = qint32(Le32(d, 18)), height = qint32(Le32(d, 22));
+  const int bits = Le16(d, 28);
+  const std::uint32_t compression = Le32(d, 30);
+  if (compression != 0 && compression != 3) return true;  // run-length coded
+  const qint64 row = ((std::abs(width) * bits + 31) / 32) * 4;
+  return d.size() >= offset + row * std::abs(height);
+}
+
+// A GIF's first frame is whole when its data blocks end in the empty block.
+bool GifComplete(const QByteArray& d) {
+  if (d.size() < 13) return false;
+  qsizetype at = 13;
+  const std::uint8_t flags = std::uint8_t(d[10]);
+  if (flags & 0x80) at += 3 * (qsizetype(1) << ((flags & 7) + 1));
+  auto skipBlocks = [&]() {
+    while (at < d.size()) {
+      const int n = std::uint8_t(d[at++]);
+      if (n == 0) return true;
+      at += n;
+    }
+    return false;
+  };
+  while (at < d.size()) {
+    const std::uint8_t kind = std::uint8_t(d[at++]);
+    if (kind == 0x21) {
+      ++at;  // the extension's label
+      if (!skipBlocks()) return false;
+    } else if (kind == 0x2C) {
+      if (at + 9 > d.size()) return false;
+      const std::uint8_t local = std::uint8_t(d[at + 8]);
+      at += 9;
+      if (local & 0x80) at += 3 * (qsizetype(1) << ((local & 7) + 1));
+      ++at;  // the LZW code size
+      return skipBlocks();
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
+
+bool Complete(const QByteArray& d) {
+  if (d.startsWith("\xFF\xD8")) return JpegComplete(d);
+  if (d.startsWith("BM")) return BmpComplete(d);
+  if (d.startsWith("GIF8")) return GifComplete(d);
+  return true;
+}
+
+// Far beyond any photo; a bigger file is not read into memory at all.
+constexpr std::uintmax_t MaxFileBytes = 512u << 20;
+
+}  // namespace
+
 Picture LoadPicture(const std::string& path) {
   std::error_code ec;
   const std::filesystem::path file(path);
@@ -39,7 +131,16 @@ Picture LoadPicture(const std::string& path) {
   // A directory, a FIFO or a device would fail or block: only regular files are pictures.
   if (!std::filesystem::is_regular_file(file, ec))
     throw Error(errPathFileAccess, "Path/File access error");
-  QImageReader reader(QString::fromStdString(path));
+  if (std::filesystem::file_size(file, ec) > MaxFileBytes || ec)
+    throw Error(errInvalidPicture, "Invalid picture");
+  QFile in(QString::fromStdString(path));
+  if (!in.open(QIODevice::ReadOnly)) throw Error(errPathFileAccess, "Path/File access error");
+  QByteArray data = in.read(MaxFileBytes + 1);
+  in.close();
+  if (data.isEmpty() || !Complete(data)) throw Error(errInvalidPicture, "Invalid picture");
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
   reader.setDecideFormatFromContent(true);
   // Upright as every viewer shows a photo, whatever way the camera was held.
   reader.setAutoTransform(true);
@@ -56,7 +157,11 @@ void SavePicture(const Picture& picture, const std::string& path) {
   QSaveFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::WriteOnly)) throw Error(errPathFileAccess, "Path/File access error");
   QImageWriter writer(&file, "bmp");
-  if (!writer.write(image->convertToFormat(QImage::Format_RGB888)) || !file.commit())
+  // The bitmap writer turns 32-bit rows into 24-bit ones as it goes: no second whole copy.
+  const bool direct = image->format() == QImage::Format_RGB32 ||
+                      image->format() == QImage::Format_ARGB32;
+  if (!writer.write(direct ? *image : image->convertToFormat(QImage::Format_RGB32)) ||
+      !file.commit())
     throw Error(errPathFileAccess, "Path/File access error");
 }
 

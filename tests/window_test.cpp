@@ -183,10 +183,3 @@ TEST_P(EndOfProgram, UnloadsTheMainWindowAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Ways, EndOfProgram, ::testing::Values("button", "menu", "close"));
 
 }  // namespace
-TEST(Screenshot, Save) {
-  GameFixture game;
-  game.Start();
-  GrabClient(game.main).save("/tmp/main.png");
-  ClickButton(game.main.cmdStart);
-  GrabClient(game.main).save("/tmp/main_running.png");
-}

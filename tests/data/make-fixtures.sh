@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Makes the small picture files the tests load: one 64 x 64 picture of sixteen coloured cells
+# in each file format and variant the loader must read. Needs ImageMagick; the output is kept
+# in the repository, so the tests do not.
+set -euo pipefail
+cd "$(dirname "$0")"
+colours=(e6194b 3cb44b ffe119 0082c8 f58230 911eb4 46f0f0 f032e6
+         d2f53c fabed4 008080 dcbeff aa6e28 800000 000080 808080)
+args=()
+for k in "${!colours[@]}"; do
+  x=$(( k % 4 * 16 )); y=$(( k / 4 * 16 ))
+  args+=(-fill "#${colours[$k]}" -draw "rectangle $x,$y $((x + 15)),$((y + 15))")
+done
+# A row of 64 greys along the bottom edge: too many colours for a 16-colour palette, so the
+# 8-bit variants stay 8-bit. It lies far from every cell's centre.
+convert -size 64x64 xc:black "${args[@]}" cells16.png
+convert cells16.png \( -size 1x64 gradient: -rotate 90 \) \
+  -geometry +0+63 -composite cells.png
+
+convert cells.png -type truecolor BMP3:cells-24bit.bmp
+convert cells.png -alpha on -define bmp:format=bmp4 BMP:cells-32bit.bmp
+convert cells.png -colors 256 -type palette -compress None BMP3:cells-8bit.bmp
+convert cells.png -colors 256 -type palette -compress RLE BMP3:cells-8bit-rle.bmp
+convert cells16.png -colors 16 -type palette -compress None BMP3:cells-4bit.bmp
+convert cells.png -type truecolor -define bmp:subtype=RGB565 BMP:cells-16bit.bmp
+convert cells.png -type truecolor BMP2:cells-os2.bmp
+convert cells.png -threshold 40% -type bilevel BMP3:cells-1bit.bmp
+convert cells.png -quality 95 cells-baseline.jpg
+convert cells.png -quality 95 -interlace JPEG cells-progressive.jpg
+convert cells.png -quality 95 -colorspace Gray cells-grey.jpg
+convert cells.png -quality 95 -colorspace CMYK cells-cmyk.jpg
+convert cells.png cells.gif
+# An animation: the first frame is the picture; the second, all white, must not be shown.
+convert -delay 50 cells.png \( -size 64x64 xc:white \) -loop 0 cells-animated.gif
+convert cells.png -transparent "#808080" cells-transparent.gif
+rm cells.png cells16.png

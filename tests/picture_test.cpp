@@ -1,0 +1,367 @@
+// Pictures: loading every common variant, cutting them into the cells, keeping the default
+// picture safe, and the player's picture commands.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "runtime/basic.h"
+#include "runtime/qt_testing.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+const QString Data = QStringLiteral(TAVRO_TEST_DATA);
+
+QColor CellCentre(frmPicturePuzzle& f, int k) {
+  return GrabClient(f).pixelColor(CenterOf(f.picImageShow(k)));
+}
+QColor TileCentre(frmPicturePuzzle& f, int t) {
+  return GrabClient(f).pixelColor(CenterOf(f.picImage(t)));
+}
+int Distance(QColor a, QColor b) {
+  return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                   std::abs(a.blue() - b.blue())});
+}
+QByteArray Bytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+void WriteSolid(const QString& path, int w, int h, QColor colour, const char* format = "BMP") {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(colour);
+  image.save(path, format);
+}
+QByteArray Encoded(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes;
+}
+
+class Pictures : public ::testing::Test {
+ protected:
+  void SetUp() override { game.Start(); }
+  QString InApp(const char* name) const { return game.appDir.filePath(name); }
+  bool Load(const QString& path, bool save = false) {
+    return PuzzleTestAccess::LoadPuzzlePicture(f, path.toStdString(), save);
+  }
+  GameFixture game;
+  frmPicturePuzzle& f = game.main;
+};
+
+// The palette colour nearest to what a cell shows: lossy formats shift colours a little, but
+// never so far that a cell looks like another one.
+int NearestCell(QColor c) {
+  int best = 0;
+  for (int k = 1; k < 16; ++k)
+    if (Distance(c, CellColour(k)) < Distance(c, CellColour(best))) best = k;
+  return best;
+}
+
+TEST_F(Pictures, EveryCommonVariantLoadsAndLandsCellByCell) {
+  for (const char* file : {"cells-24bit.bmp", "cells-32bit.bmp", "cells-16bit.bmp", "cells-8bit.bmp",
+                           "cells-8bit-rle.bmp", "cells-4bit.bmp", "cells-os2.bmp",
+                           "cells-baseline.jpg", "cells-progressive.jpg", "cells-cmyk.jpg",
+                           "cells.gif", "cells-animated.gif"}) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(Load(Data + "/" + file));
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(NearestCell(CellCentre(f, k)), k) << "cell " << k;
+  }
+  ASSERT_TRUE(Load(Data + "/cells-grey.jpg"));
+  for (int k = 0; k < 16; ++k) {
+    const int grey = qGray(CellColour(k).rgb());
+    EXPECT_NEAR(qGray(CellCentre(f, k).rgb()), grey, 48) << "cell " << k;
+  }
+  // Two colours only, but a picture all the same.
+  EXPECT_TRUE(Load(Data + "/cells-1bit.bmp"));
+  // The transparent colour shows what lay under it.
+  WriteSolid(InApp("white.bmp"), 64, 64, Qt::white);
+  ASSERT_TRUE(Load(InApp("white.bmp")));
+  ASSERT_TRUE(Load(Data + "/cells-transparent.gif"));
+  EXPECT_EQ(CellCentre(f, 15), QColor(Qt::white));
+  EXPECT_LE(Distance(CellCentre(f, 14), CellColour(14)), 3);
+}
+
+TEST_F(Pictures, TheStartUpPictureGivesPieceKToCellKAndTileK) {
+  GameFixture withPicture(true);
+  withPicture.Start();
+  frmPicturePuzzle& g = withPicture.main;
+  EXPECT_TRUE(g.PictureLoaded);
+  EXPECT_EQ(g.chkUsePic.Value(), 1);
+  EXPECT_TRUE(g.mnuUsePictureInPuzzle.Checked());
+  for (int k = 0; k < 16; ++k) {
+    EXPECT_LE(Distance(CellCentre(g, k), CellColour(k)), 24) << "cell " << k;
+    if (k < 15) EXPECT_LE(Distance(TileCentre(g, k), CellColour(k)), 24) << "tile " << k;
+  }
+}
+
+TEST_F(Pictures, SmallPicturesPaintOnlyTheCellsTheirStepsReach) {
+  struct Row {
+    const char* name;
+    int w, h;
+    int painted;  // cells 0 .. painted-1 get pieces, the rest keep what they showed
+  };
+  const std::vector<Row> rows = {
+      {"two pixels high: H 30, step 8, two rows", 100, 2, 8},
+      {"three pixels high: H 45, step 11, three rows", 100, 3, 12},
+      {"four pixels high: H 60, step 15, four rows", 100, 4, 16},
+      {"one pixel wide: one column, k runs on down the rows", 1, 100, 4},
+      {"five by five: sixteen pieces", 5, 5, 16},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    WriteSolid(InApp("before.bmp"), 64, 64, Qt::magenta);
+    ASSERT_TRUE(Load(InApp("before.bmp")));
+    WriteSolid(InApp("small.bmp"), r.w, r.h, Qt::darkGreen);
+    ASSERT_TRUE(Load(InApp("small.bmp")));
+    for (int k = 0; k < 16; ++k)
+      EXPECT_EQ(CellCentre(f, k), k < r.painted ? QColor(Qt::darkGreen) : QColor(Qt::magenta))
+          << "cell " << k;
+  }
+}
+
+TEST_F(Pictures, PiecesRunOnAcrossRowsWhenThereAreThreeColumns) {
+  // Three pixels wide gives three columns: the first piece of the second row lands in cell 3.
+  QImage rowsPicture(3, 100, QImage::Format_RGB32);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 3; ++x) rowsPicture.setPixelColor(x, y, CellColour(y / 25));
+  rowsPicture.save(InApp("rows.bmp"));
+  ASSERT_TRUE(Load(InApp("rows.bmp")));
+  for (int k = 0; k < 12; ++k) EXPECT_EQ(CellCentre(f, k), CellColour(k / 3)) << "cell " << k;
+  EXPECT_EQ(CellCentre(f, 12), QColor(Qt::white));
+}
+
+TEST_F(Pictures, APhotoIsCutUprightAsItsCameraTagSays) {
+  // Stored sideways, 64 x 32: red on the left, blue on the right; the tag says turn it a
+  // quarter clockwise, which puts red on top.
+  QImage stored(64, 32, QImage::Format_RGB32);
+  stored.fill(Qt::blue);
+  QPainter(&stored).fillRect(0, 0, 32, 32, Qt::red);
+  QByteArray jpeg = Encoded(stored, "JPEG");
+  const QByteArray exif = QByteArray::fromHex(
+      "FFE10022" "457869660000" "4D4D002A00000008" "0001" "011200030000000100060000" "00000000");
+  jpeg.insert(2, exif);
+  WriteBytes(InApp("IMG_0042.JPG"), jpeg);
+  ASSERT_TRUE(Load(InApp("IMG_0042.JPG")));
+  EXPECT_LE(Distance(CellCentre(f, 0), Qt::red), 30);
+  EXPECT_LE(Distance(CellCentre(f, 3), Qt::red), 30);
+  EXPECT_LE(Distance(CellCentre(f, 12), Qt::blue), 30);
+  EXPECT_LE(Distance(CellCentre(f, 15), Qt::blue), 30);
+}
+
+TEST_F(Pictures, ABigPhotoIsAveragedNotSampled) {
+  // One-pixel stripes of black and white: sampled, a piece shows stripes or a solid colour;
+  // averaged, it shows grey.
+  QImage stripes(4000, 3000, QImage::Format_RGB32);
+  for (int y = 0; y < 3000; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(stripes.scanLine(y));
+    for (int x = 0; x < 4000; ++x) line[x] = x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+  }
+  stripes.save(InApp("stripes.bmp"));
+  ASSERT_TRUE(Load(InApp("stripes.bmp")));
+  const QImage shot = GrabClient(f);
+  const QPoint c = CenterOf(f.picImageShow(5));
+  for (int dx = -10; dx <= 10; ++dx)
+    EXPECT_NEAR(qGray(shot.pixel(c + QPoint(dx, 0))), 128, 4) << dx;
+}
+
+TEST_F(Pictures, BadFilesFailQuietlyAndChangeNothing) {
+  WriteSolid(InApp("Dove.jpg"), 40, 40, Qt::yellow);
+  const QByteArray defaultBefore = Bytes(InApp("Dove.jpg"));
+  ASSERT_TRUE(Load(InApp("Dove.jpg")));
+  const QImage cellsBefore = GrabClient(f);
+
+  QImage photo(400, 300, QImage::Format_RGB32);
+  photo.fill(Qt::cyan);
+  for (int y = 0; y < 300; y += 7) QPainter(&photo).fillRect(0, y, 400, 3, Qt::darkRed);
+  const QByteArray jpeg = Encoded(photo, "JPEG"), bmp = Encoded(photo, "BMP");
+  const QByteArray gif = Bytes(Data + "/cells.gif");
+  // A bitmap header claiming 60000 x 60000 run-length coded pixels, and a GIF whose screen
+  // is as large: each would want gigabytes.
+  QByteArray hugeBmp = Bytes(Data + "/cells-8bit-rle.bmp");
+  for (int at : {18, 22}) {
+    const quint32 v = 60000;
+    hugeBmp.replace(at, 4, QByteArray(reinterpret_cast<const char*>(&v), 4));
+  }
+  QByteArray hugeGif = gif;
+  hugeGif[6] = char(0x60), hugeGif[7] = char(0xEA), hugeGif[8] = char(0x60), hugeGif[9] = char(0xEA);
+
+  WriteBytes(InApp("empty.jpg"), {});
+  WriteBytes(InApp("garbage.jpg"), QByteArray(5000, 'x'));
+  WriteBytes(InApp("notes.bmp"), "BM this is not a bitmap");
+  WriteBytes(InApp("cut.jpg"), jpeg.left(jpeg.size() * 2 / 3));
+  WriteBytes(InApp("cut.bmp"), bmp.left(bmp.size() * 2 / 3));
+  WriteBytes(InApp("cut.gif"), gif.left(gif.size() * 2 / 3));
+  WriteBytes(InApp("huge.bmp"), hugeBmp);
+  WriteBytes(InApp("huge.gif"), hugeGif);
+  QDir(game.AppDir()).mkdir("folder.jpg");
+  ASSERT_EQ(mkfifo(InApp("fifo.jpg").toLocal8Bit().constData(), 0600), 0);
+
+  for (const char* name : {"missing.jpg", "empty.jpg", "garbage.jpg", "notes.bmp", "cut.jpg",
+                           "cut.bmp", "cut.gif", "huge.bmp", "huge.gif", "folder.jpg", "fifo.jpg"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(Load(InApp(name), true));
+    EXPECT_TRUE(f.PictureLoaded);
+    EXPECT_EQ(GrabClient(f), cellsBefore);
+    EXPECT_EQ(Bytes(InApp("Dove.jpg")), defaultBefore);
+  }
+  EXPECT_TRUE(game.host.messages.empty());
+}
+
+TEST_F(Pictures, AFailedLoadBeforeAnySuccessLeavesNoPictureLoaded) {
+  EXPECT_FALSE(Load(InApp("missing.jpg")));
+  EXPECT_FALSE(f.PictureLoaded);
+  EXPECT_EQ(CellCentre(f, 0), QColor(Qt::white));
+}
+
+TEST_F(Pictures, AFailedWriteLeavesTheOldDefaultByteForByte) {
+  WriteSolid(InApp("Dove.jpg"), 40, 40, Qt::yellow);
+  const QByteArray before = Bytes(InApp("Dove.jpg"));
+  WriteSolid(InApp("new.bmp"), 200, 200, Qt::darkBlue);  // 120 kB as a bitmap
+  // A file-size limit fails the write even for root, who may write into any folder.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 50 * 1024;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const bool result = Load(InApp("new.bmp"), true);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(Bytes(InApp("Dove.jpg")), before);
+  // The cut itself went through, as it comes before the write.
+  EXPECT_TRUE(f.PictureLoaded);
+  EXPECT_EQ(CellCentre(f, 7), QColor(Qt::darkBlue));
+  EXPECT_EQ(QDir(game.AppDir()).entryList(QDir::Files),
+            (QStringList{"Dove.jpg", "new.bmp"}));
+}
+
+TEST_F(Pictures, APickedJpegIsKeptAsABitmapAndComesBackAtTheNextStart) {
+  WriteCellPicture(InApp("holiday.jpg"), 120, 120, "JPEG");
+  game.host.openAnswers.push_back(InApp("holiday.jpg").toStdString());
+  ClickButton(f.cmdLoadPic);
+  ASSERT_EQ(game.host.openRequests.size(), 1u);
+  const rt::OpenFileRequest& asked = game.host.openRequests[0];
+  EXPECT_EQ(asked.title, "Load Picture");
+  ASSERT_EQ(asked.filters.size(), 4u);
+  EXPECT_EQ(asked.filters[3].description, "All Picture Types");
+  EXPECT_EQ(asked.fileName, "");
+  const QByteArray kept = Bytes(InApp("Dove.jpg"));
+  ASSERT_TRUE(kept.startsWith("BM"));
+  EXPECT_EQ(int(kept[28]), 24);
+  EXPECT_TRUE(f.PictureLoaded);
+  // The check box was off (no default picture at start): the tiles stay numbered.
+  EXPECT_EQ(f.chkUsePic.Value(), 0);
+  EXPECT_NE(Distance(TileCentre(f, 5), CellColour(5)), 0);
+
+  // The next pick starts from an empty name again; cancelling changes nothing.
+  const QImage before = GrabClient(f);
+  ClickButton(f.cmdLoadPic);
+  EXPECT_EQ(game.host.openRequests[1].fileName, "");
+  EXPECT_EQ(GrabClient(f), before);
+  EXPECT_EQ(Bytes(InApp("Dove.jpg")), kept);
+
+  frmAbout about;
+  frmPicturePuzzle next(about);
+  next.Show();
+  EXPECT_TRUE(next.PictureLoaded);
+  EXPECT_EQ(next.chkUsePic.Value(), 1);
+  for (int k : {0, 5, 14})
+    EXPECT_LE(Distance(TileCentre(next, k), CellColour(k)), 24) << "tile " << k;
+  next.Unload();
+}
+
+TEST_F(Pictures, CheckBoxAndMenuMarkStayInStepAndSwitchTheFaces) {
+  WriteCellPicture(InApp("p.bmp"), 64, 64);
+  game.host.openAnswers.push_back(InApp("p.bmp").toStdString());
+  ChooseMenu(f.mnuSelectPicture);
+  const QColor cyan(192, 255, 255);
+  auto picturesOnTiles = [&] { return Distance(TileCentre(f, 5), CellColour(5)) <= 3; };
+  auto numbersOnTiles = [&] { return TileCentre(f, 5) == cyan; };
+  ASSERT_TRUE(numbersOnTiles());  // still off after the failed start-up load
+
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    bool on;
+  };
+  const std::vector<Step> steps = {
+      {"menu on", [&] { ChooseMenu(f.mnuUsePictureInPuzzle); }, true},
+      {"box off", [&] { ClickButton(f.chkUsePic); }, false},
+      {"box on", [&] { ClickButton(f.chkUsePic); }, true},
+      {"menu off", [&] { ChooseMenu(f.mnuUsePictureInPuzzle); }, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.act();
+    EXPECT_EQ(f.chkUsePic.Value(), s.on ? 1 : 0);
+    EXPECT_EQ(f.mnuUsePictureInPuzzle.Checked(), s.on);
+    EXPECT_TRUE(s.on ? picturesOnTiles() : numbersOnTiles());
+  }
+}
+
+TEST_F(Pictures, WithNoPictureTheOptionTurnsOnButTheNumbersStay) {
+  ChooseMenu(f.mnuUsePictureInPuzzle);
+  EXPECT_EQ(f.chkUsePic.Value(), 1);
+  EXPECT_TRUE(f.mnuUsePictureInPuzzle.Checked());
+  EXPECT_EQ(TileCentre(f, 5), QColor(192, 255, 255));
+}
+
+TEST_F(Pictures, DuringAGameTheFacesChangeAndNoTileMoves) {
+  ClickButton(f.cmdStart);
+  const std::string board = BoardText(f);
+  WriteCellPicture(InApp("p.bmp"), 64, 64);
+  game.host.openAnswers.push_back(InApp("p.bmp").toStdString());
+  ChooseMenu(f.mnuSelectPicture);
+  ChooseMenu(f.mnuUsePictureInPuzzle);
+  EXPECT_EQ(BoardText(f), board);
+  EXPECT_EQ(f.lblMoveCount.Caption(), "0");
+  EXPECT_LE(Distance(TileCentre(f, 5), CellColour(5)), 3) << "tile 5 wears piece 5 wherever it is";
+}
+
+TEST_F(Pictures, TheDialogMatchesCameraNamesInCapitals) {
+  rt::SetHost(nullptr);  // the real dialog, on the offscreen screen
+  QDir dir(game.AppDir());
+  dir.mkdir("photos");
+  WriteCellPicture(dir.filePath("photos/IMG_0042.JPG"), 20, 20, "JPEG");
+  WriteBytes(dir.filePath("photos/notes.txt"), "x");
+  QStringList listed;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Load Picture");
+    dialog->setDirectory(dir.filePath("photos"));
+    auto* view = dialog->findChild<QListView*>("listView");
+    QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 5000);
+    for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+      listed << view->model()->index(r, 0, view->rootIndex()).data().toString();
+    dialog->findChild<QLineEdit*>("fileNameEdit")->setText("IMG_0042.JPG");
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+  });
+  ClickButton(f.cmdLoadPic);
+  rt::SetHost(&game.host);
+  EXPECT_EQ(listed, QStringList{"IMG_0042.JPG"});
+  EXPECT_TRUE(f.PictureLoaded);
+  EXPECT_TRUE(Bytes(InApp("Dove.jpg")).startsWith("BM"));
+}
+
+}  // namespace
