@@ -899,19 +899,34 @@ void PictureBox::PaintPicture(const rt::Picture& picture, double x1, double y1, 
   const QRectF target(dst.x() + (inside.x() - src.x()) * sx, dst.y() + (inside.y() - src.y()) * sy,
                       inside.width() * sx, inside.height() * sy);
   const double dpr = s.image.devicePixelRatio();
-  const QRect devTarget(QPoint(qRound(target.left() * dpr), qRound(target.top() * dpr)),
-                        QPoint(qRound(target.right() * dpr) - 1, qRound(target.bottom() * dpr) - 1));
+  auto device = [dpr](const QRectF& r) {
+    return QRect(QPoint(qRound(r.left() * dpr), qRound(r.top() * dpr)),
+                 QPoint(qRound(r.right() * dpr) - 1, qRound(r.bottom() * dpr) - 1));
+  };
+  const QRect devTarget = device(target);
   if (devTarget.isEmpty() || s.image.isNull()) return;
-  // Area-averaged scaling of the whole pixels covered, so a large photo cut small stays smooth.
+  // Area-averaged scaling of the whole pixels the rectangle touches, placed where they fall
+  // and clipped to what it covers: a large photo cut small stays smooth, a tiny one exact.
   const QRect whole = inside.toAlignedRect() & img->rect();
-  QImage piece = img->copy(whole).scaled(devTarget.size(), Qt::IgnoreAspectRatio,
-                                         Qt::SmoothTransformation);
+  const QRect devWhole = device(QRectF(dst.x() + (whole.x() - src.x()) * sx,
+                                       dst.y() + (whole.y() - src.y()) * sy, whole.width() * sx,
+                                       whole.height() * sy));
+  if (devWhole.isEmpty()) return;
+  // A view into the picture, not a copy: pieces of a large photo would copy it whole.
+  const QImage view =
+      img->depth() == 32
+          ? QImage(img->constBits() + whole.y() * img->bytesPerLine() + whole.x() * 4,
+                   whole.width(), whole.height(), img->bytesPerLine(), img->format())
+          : img->copy(whole);
+  QImage piece =
+      view.scaled(devWhole.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   piece.setDevicePixelRatio(1.0);
   {
     QPainter p(&s.image);
     p.resetTransform();
     p.scale(1.0 / dpr, 1.0 / dpr);
-    p.drawImage(devTarget.topLeft(), piece);
+    p.setClipRect(devTarget);
+    p.drawImage(devWhole.topLeft(), piece);
   }
   s.widget->update();
 }

@@ -4,7 +4,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QSaveFile>
 
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include <system_error>
 
 #include "runtime/detail.h"
+#include "runtime/jpeg.h"
 
 namespace rt {
 
@@ -137,31 +137,91 @@ Picture LoadPicture(const std::string& path) {
   if (!in.open(QIODevice::ReadOnly)) throw Error(errPathFileAccess, "Path/File access error");
   QByteArray data = in.read(MaxFileBytes + 1);
   in.close();
-  if (data.isEmpty() || !Complete(data)) throw Error(errInvalidPicture, "Invalid picture");
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setDecideFormatFromContent(true);
-  // Upright as every viewer shows a photo, whatever way the camera was held.
-  reader.setAutoTransform(true);
-  QImage image = reader.read();
+  if (data.isEmpty()) throw Error(errInvalidPicture, "Invalid picture");
+  const long long maxBytes = static_cast<long long>(QImageReader::allocationLimit()) << 20;
+  QImage image;
+  detail::JpegResult jpeg = detail::JpegResult::NotHandled;
+  if (data.startsWith("\xFF\xD8")) jpeg = detail::DecodeJpeg(data, maxBytes, image);
+  if (jpeg == detail::JpegResult::Damaged || jpeg == detail::JpegResult::TooLarge)
+    throw Error(errInvalidPicture, "Invalid picture");
+  if (jpeg == detail::JpegResult::NotHandled) {
+    if (!Complete(data)) throw Error(errInvalidPicture, "Invalid picture");
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    // Upright as every viewer shows a photo, whatever way the camera was held.
+    reader.setAutoTransform(true);
+    image = reader.read();
+  }
+  data.clear();
   if (image.isNull()) throw Error(errInvalidPicture, "Invalid picture");
+  // One pixel format for every picture, so that cutting and saving never copy it whole.
+  if (image.format() != QImage::Format_RGB32)
+    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                          : QImage::Format_RGB32);
   // The file's own resolution is ignored: a picture's size is its pixels at 96 per inch.
   image.setDevicePixelRatio(1.0);
   return detail::PictureAccess::Make(std::move(image));
 }
 
+namespace {
+
+void Put16(char* at, std::uint16_t v) {
+  at[0] = char(v & 0xFF);
+  at[1] = char(v >> 8);
+}
+void Put32(char* at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = char(v >> (8 * i) & 0xFF);
+}
+
+// A 24-bit Windows bitmap, bottom row first, written a band of rows at a time.
+bool WriteBitmap(QIODevice& out, const QImage& image) {
+  const int w = image.width(), h = image.height();
+  const std::uint32_t row = (std::uint32_t(w) * 3 + 3) & ~3u;
+  const std::uint32_t pixels = row * std::uint32_t(h);
+  char header[54] = {};
+  header[0] = 'B', header[1] = 'M';
+  Put32(header + 2, 54 + pixels);
+  Put32(header + 10, 54);
+  Put32(header + 14, 40);
+  Put32(header + 18, std::uint32_t(w));
+  Put32(header + 22, std::uint32_t(h));
+  Put16(header + 26, 1);
+  Put16(header + 28, 24);
+  Put32(header + 34, pixels);
+  Put32(header + 38, 3780);  // 96 dots per inch, in dots per metre
+  Put32(header + 42, 3780);
+  if (out.write(header, sizeof header) != qint64(sizeof header)) return false;
+  const int band = std::max(1, int((1u << 20) / std::max<std::uint32_t>(row, 1)));
+  QByteArray buffer(qsizetype(row) * band, '\0');
+  for (int y = h - 1; y >= 0;) {
+    char* at = buffer.data();
+    int rows = 0;
+    for (; rows < band && y >= 0; ++rows, --y) {
+      const auto* src = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      char* dst = at + qsizetype(rows) * row;
+      for (int x = 0; x < w; ++x) {
+        // Premultiplied pixels: a transparent one is written as black, like a blank canvas.
+        dst[3 * x] = char(qBlue(src[x]));
+        dst[3 * x + 1] = char(qGreen(src[x]));
+        dst[3 * x + 2] = char(qRed(src[x]));
+      }
+    }
+    const qint64 bytes = qint64(rows) * row;
+    if (out.write(buffer.constData(), bytes) != bytes) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void SavePicture(const Picture& picture, const std::string& path) {
   const QImage* image = detail::PictureAccess::Image(picture);
   if (!image) throw Error(errInvalidPicture, "Invalid picture");
+  const QImage rgb = image->depth() == 32 ? *image : image->convertToFormat(QImage::Format_RGB32);
   QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly)) throw Error(errPathFileAccess, "Path/File access error");
-  QImageWriter writer(&file, "bmp");
-  // The bitmap writer turns 32-bit rows into 24-bit ones as it goes: no second whole copy.
-  const bool direct = image->format() == QImage::Format_RGB32 ||
-                      image->format() == QImage::Format_ARGB32;
-  if (!writer.write(direct ? *image : image->convertToFormat(QImage::Format_RGB32)) ||
-      !file.commit())
+  if (!file.open(QIODevice::WriteOnly) || !WriteBitmap(file, rgb) || !file.commit())
     throw Error(errPathFileAccess, "Path/File access error");
 }
 

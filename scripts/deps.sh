@@ -3,9 +3,9 @@
 set -euo pipefail
 
 packages=(
-  g++ make cmake
+  g++ make cmake pkg-config
   qt6-base-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libjpeg62-turbo-dev
   fontconfig fonts-dejavu-core fonts-liberation
 )
 if [ "${1:-}" = "--tests" ]; then

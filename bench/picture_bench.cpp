@@ -1,0 +1,164 @@
+// Loading and cutting a large photo, against the limits set by the decoder and the disk.
+#include <benchmark/benchmark.h>
+
+#include <jpeglib.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "runtime/app.h"
+#include "runtime/basic.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+QString Folder() {
+  static const QString dir = [] {
+    const QString d = QDir::temp().filePath("tavro-bench");
+    QDir().mkpath(d);
+    return d;
+  }();
+  return dir;
+}
+
+// A photo-like picture: smooth light with fine grain, so it compresses like a real one.
+QString PhotoPath() {
+  static const QString path = [] {
+    const QString p = QDir(Folder()).filePath("photo-8000x6000.jpg");
+    if (QFile::exists(p)) return p;
+    QImage image(8000, 6000, QImage::Format_RGB32);
+    QRandomGenerator noise(42);
+    for (int y = 0; y < image.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x) {
+        const int grain = int(noise.bounded(24u)) - 12;
+        line[x] = qRgb(qBound(0, x * 255 / 8000 + grain, 255), qBound(0, y * 255 / 6000 + grain, 255),
+                       qBound(0, 128 + ((x / 97 + y / 89) % 7) * 12 + grain, 255));
+      }
+    }
+    image.save(p, "JPEG", 90);
+    return p;
+  }();
+  return path;
+}
+
+QByteArray FileBytes(const QString& path) {
+  QFile f(path);
+  f.open(QIODevice::ReadOnly);
+  return f.readAll();
+}
+
+void DecodeLibjpegTurbo(benchmark::State& state) {
+  const QByteArray data = FileBytes(PhotoPath());
+  for (auto _ : state) {
+    // A fresh, uninitialised buffer each time, as every real load needs one.
+    std::unique_ptr<unsigned char[]> pixels;
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()), data.size());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(&info);
+    const size_t stride = size_t(info.output_width) * 4;
+    pixels.reset(new unsigned char[stride * info.output_height]);
+    while (info.output_scanline < info.output_height) {
+      unsigned char* row = pixels.get() + stride * info.output_scanline;
+      jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    benchmark::DoNotOptimize(pixels.get());
+  }
+}
+BENCHMARK(DecodeLibjpegTurbo)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Kilobytes of resident memory now, or at the peak since the last reset.
+long Resident(const char* field) {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  char line[256];
+  long kb = 0;
+  while (f && std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, field, std::strlen(field)) == 0) kb = std::atol(line + std::strlen(field));
+  if (f) std::fclose(f);
+  return kb;
+}
+void ResetPeak() {
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+void LoadPuzzlePicture(benchmark::State& state) {
+  const bool save = state.range(0) != 0;
+  GameFixture game;
+  game.Start();
+  const std::string path = PhotoPath().toStdString();
+  double rise = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const long before = Resident("VmRSS:");
+    ResetPeak();
+    state.ResumeTiming();
+    if (!PuzzleTestAccess::LoadPuzzlePicture(game.main, path, save)) state.SkipWithError("failed");
+    rise = std::max(rise, double(Resident("VmHWM:") - before));
+  }
+  // The peak rise over the start, against the decoded picture's own 8000 x 6000 x 4 bytes.
+  state.counters["peak_over_picture"] = rise * 1024 / (8000.0 * 6000 * 4);
+  state.SetLabel(save ? "with the save" : "without the save");
+}
+BENCHMARK(LoadPuzzlePicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same bytes as the saved bitmap, to the same folder, the same safe way.
+void RawWrite(benchmark::State& state) {
+  const QByteArray bytes(54 + 8000 * 6000 * 3, 'x');
+  const QString path = QDir(Folder()).filePath("raw.bin");
+  for (auto _ : state) {
+    QSaveFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    f.commit();
+  }
+}
+BENCHMARK(RawWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  rt::Application app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
+namespace {
+void QtDecode(benchmark::State& state) {
+  for (auto _ : state) {
+    QImage image(PhotoPath());
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(QtDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+void SmoothScalePieces(benchmark::State& state) {
+  const QImage image(PhotoPath());
+  for (auto _ : state)
+    for (int k = 0; k < 16; ++k) {
+      const QImage view(image.constBits() + (k / 4) * 1500 * image.bytesPerLine() + (k % 4) * 2000 * 4,
+                        2000, 1500, image.bytesPerLine(), image.format());
+      benchmark::DoNotOptimize(view.scaled(51, 51, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).constBits());
+    }
+}
+BENCHMARK(SmoothScalePieces)->Unit(benchmark::kMillisecond)->UseRealTime();
+}  // namespace

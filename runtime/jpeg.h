@@ -1,0 +1,15 @@
+// Inside the runtime: JPEG decoding through libjpeg-turbo.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+namespace rt::detail {
+
+enum class JpegResult { Decoded, Damaged, TooLarge, NotHandled };
+
+// Decodes to Format_RGB32, upright by its EXIF orientation. NotHandled leaves the file to
+// Qt's reader (CMYK and YCCK pictures).
+JpegResult DecodeJpeg(const QByteArray& data, long long maxBytes, QImage& image);
+
+}  // namespace rt::detail
