@@ -105,7 +105,7 @@ struct FormImpl {
   int borderStyle = vbFormFixedSingle;
   int startUpPosition = vbStartUpManual;
   bool showInTaskbar = true;
-  std::string iconFile;
+  std::vector<std::string> iconFiles;
   std::vector<Control*> tabOrder;
   QPointer<QWidget> window;
   ClientWidget* client = nullptr;

@@ -108,6 +108,12 @@ class DragOutline final : public QWidget {
 
 namespace {
 
+QIcon IconOf(const std::vector<std::string>& files) {
+  QIcon icon;
+  for (const std::string& f : files) icon.addFile(QString::fromStdString(f));
+  return icon;
+}
+
 void DrawBorder(QPainter& p, const QRect& r) {
   p.setPen(QPen(Qt::black, 1));
   p.setBrush(Qt::NoBrush);
@@ -592,7 +598,7 @@ void Form::Load() {
   else flags |= Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint;
   window->setWindowFlags(flags);
   window->setWindowTitle(QString::fromStdString(f.caption));
-  if (!f.iconFile.empty()) window->setWindowIcon(QIcon(QString::fromStdString(f.iconFile)));
+  if (!f.iconFiles.empty()) window->setWindowIcon(IconOf(f.iconFiles));
   for (Control* c : f.controls) detail::PlaceWidget(*c);
   detail::ApplyWindowGeometry(*this);
   FormAccess::RunFormLoad(*this);
@@ -683,9 +689,9 @@ int Form::StartUpPosition() const { return impl_->startUpPosition; }
 void Form::SetStartUpPosition(int position) { impl_->startUpPosition = position; }
 bool Form::ShowInTaskbar() const { return impl_->showInTaskbar; }
 void Form::SetShowInTaskbar(bool on) { impl_->showInTaskbar = on; }
-void Form::SetIconFile(const std::string& path) {
-  impl_->iconFile = path;
-  if (impl_->window) impl_->window->setWindowIcon(QIcon(QString::fromStdString(path)));
+void Form::SetIcon(const std::vector<std::string>& files) {
+  impl_->iconFiles = files;
+  if (impl_->window) impl_->window->setWindowIcon(detail::IconOf(files));
 }
 
 void Form::SetTabOrder(const std::vector<Control*>& order) {

@@ -349,8 +349,8 @@ class Form {
   void SetStartUpPosition(int position);
   bool ShowInTaskbar() const;
   void SetShowInTaskbar(bool on);
-  // A file holding the window's icon (any format the picture loader reads).
-  void SetIconFile(const std::string& path);
+  // Files holding the window's icon, one size each (any format Qt reads).
+  void SetIcon(const std::vector<std::string>& files);
   // Keyboard focus order of the controls listed, first to last; the rest follow.
   void SetTabOrder(const std::vector<Control*>& order);
 

@@ -36,7 +36,7 @@ void frmAbout::Design() {
   SetShowInTaskbar(false);
   SetStartUpPosition(rt::vbStartUpManual);
   SetBackColor(LightCyan);
-  SetIconFile(rt::App::Path() + "/tavro-puzzle.png");
+  SetIcon({rt::App::Path() + "/tavro-puzzle.png", rt::App::Path() + "/tavro-puzzle-16.png"});
   SetWidth(ClientWidth + FrameWidth);
   SetHeight(ClientHeight + FrameHeight);
   SetLeft(ClientLeft - FrameWidth / 2);

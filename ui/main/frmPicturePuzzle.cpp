@@ -49,7 +49,7 @@ void frmPicturePuzzle::Design() {
   SetBorderStyle(rt::vbFormFixedSingle);
   SetStartUpPosition(rt::vbStartUpScreen);
   SetBackColor(LightYellow);
-  SetIconFile(rt::App::Path() + "/tavro-puzzle.png");
+  SetIcon({rt::App::Path() + "/tavro-puzzle.png", rt::App::Path() + "/tavro-puzzle-16.png"});
   SetWidth(6630);
   SetHeight(4475);
 

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Redraws the program's pictures into this folder (they are kept in the repository).
+# Needs g++, Qt's development files and ImageMagick, which turns the artwork into a GIF:
+# Qt reads GIF but does not write it.
+set -euo pipefail
+cd "$(dirname "$0")"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+g++ -std=c++20 -fPIC make_assets.cpp -o "$tmp/make_assets" $(pkg-config --cflags --libs Qt6Gui)
+QT_QPA_PLATFORM=offscreen "$tmp/make_assets"
+convert about-art.png -background none +dither -colors 255 about-art.gif
+rm about-art.png

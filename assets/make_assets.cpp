@@ -1,0 +1,196 @@
+// Draws the program's own pictures: the default puzzle picture, the globe icon and the About
+// window's artwork and emblem. Run by make-assets.sh; its output is kept in this folder.
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <cmath>
+
+namespace {
+
+QPainterPath Dove(double s) {
+  // A dove in flight, facing right, drawn in a 100-unit box and scaled.
+  QPainterPath body;
+  body.moveTo(10, 58);
+  body.cubicTo(25, 48, 45, 46, 62, 50);   // back
+  body.cubicTo(72, 42, 82, 40, 90, 44);   // head
+  body.lineTo(98, 46);                    // beak
+  body.lineTo(90, 50);
+  body.cubicTo(86, 58, 76, 64, 62, 66);   // breast
+  body.cubicTo(45, 70, 28, 70, 18, 74);   // belly
+  body.lineTo(2, 82);                     // tail
+  body.lineTo(8, 70);
+  body.lineTo(0, 68);
+  body.closeSubpath();
+  QPainterPath wing;
+  wing.moveTo(40, 52);
+  wing.cubicTo(38, 30, 30, 14, 14, 4);
+  wing.cubicTo(36, 8, 56, 22, 64, 50);
+  wing.closeSubpath();
+  QPainterPath dove = body.united(wing);
+  QTransform t;
+  t.scale(s / 100, s / 100);
+  return t.map(dove);
+}
+
+QImage DefaultPicture() {
+  const int n = 600;
+  QImage image(n, n, QImage::Format_RGB32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient sky(0, 0, 0, n);
+  sky.setColorAt(0, QColor(40, 90, 170));
+  sky.setColorAt(0.55, QColor(150, 200, 240));
+  sky.setColorAt(1, QColor(250, 220, 170));
+  p.fillRect(image.rect(), sky);
+  QRadialGradient sun(QPointF(470, 130), 90);
+  sun.setColorAt(0, QColor(255, 250, 210));
+  sun.setColorAt(0.45, QColor(255, 225, 120));
+  sun.setColorAt(1, QColor(255, 225, 120, 0));
+  p.fillRect(image.rect(), sun);
+  // Clouds, each a few overlapping discs.
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(255, 255, 255, 210));
+  for (auto [cx, cy, r] : {std::tuple{120, 120, 34}, std::tuple{300, 210, 26}, std::tuple{90, 300, 22}}) {
+    for (int i = -2; i <= 2; ++i) p.drawEllipse(QPointF(cx + i * r * 0.8, cy + std::abs(i) * 5), r, r * 0.8);
+  }
+  // Hills and an olive tree at the bottom.
+  QPainterPath far;
+  far.moveTo(0, 460);
+  far.cubicTo(150, 400, 300, 470, 600, 420);
+  far.lineTo(600, 600);
+  far.lineTo(0, 600);
+  p.setBrush(QColor(110, 150, 90));
+  p.drawPath(far);
+  QPainterPath near;
+  near.moveTo(0, 540);
+  near.cubicTo(200, 480, 380, 560, 600, 500);
+  near.lineTo(600, 600);
+  near.lineTo(0, 600);
+  p.setBrush(QColor(70, 120, 60));
+  p.drawPath(near);
+  p.setBrush(QColor(90, 60, 35));
+  p.drawRect(QRectF(78, 450, 14, 70));
+  p.setBrush(QColor(60, 100, 50));
+  p.drawEllipse(QPointF(85, 440), 48, 34);
+  // The dove, white with a soft grey shadow, an olive twig in its beak.
+  const QPainterPath dove = Dove(360);
+  p.translate(130, 150);
+  p.setBrush(QColor(0, 0, 40, 50));
+  p.drawPath(dove.translated(8, 10));
+  p.setBrush(QColor(252, 252, 250));
+  p.setPen(QPen(QColor(120, 130, 150), 2));
+  p.drawPath(dove);
+  p.setPen(QPen(QColor(70, 110, 40), 3));
+  p.drawLine(QPointF(350, 166), QPointF(380, 190));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(90, 140, 50));
+  for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(358 + i * 9, 178 + i * 6), 7, 3.5);
+  p.setBrush(QColor(30, 30, 30));
+  p.drawEllipse(QPointF(318, 165), 4, 4);
+  return image;
+}
+
+// A globe showing the Americas: blue oceans, green land, a black outline, clear outside.
+QImage Globe(int size) {
+  QImage image(size, size, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, size > 16);
+  const double s = size / 32.0;
+  const QRectF disc(1 * s, 1 * s, 30 * s, 30 * s);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0, 0, 255));
+  p.drawEllipse(disc);
+  QPainterPath clip;
+  clip.addEllipse(disc);
+  p.setClipPath(clip);
+  p.setBrush(QColor(0, 160, 0));
+  QPolygonF north, south;
+  for (auto [x, y] : {std::pair{4, 6}, {10, 3}, {18, 4}, {21, 7}, {17, 10}, {15, 14}, {12, 16}, {9, 13},
+                      {6, 11}, {3, 10}})
+    north << QPointF(x * s, y * s);
+  for (auto [x, y] : {std::pair{13, 16}, {16, 17}, {21, 19}, {22, 22}, {19, 26}, {16, 30}, {14, 29},
+                      {14, 24}, {12, 20}})
+    south << QPointF(x * s, y * s);
+  p.drawPolygon(north);
+  p.drawPolygon(south);
+  p.setClipping(false);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(Qt::black, size > 16 ? 1.5 : 1));
+  p.drawEllipse(disc);
+  p.end();
+  // Sixteen colours, as icons of the classic desktop had them.
+  QList<QRgb> palette = {qRgba(0, 0, 0, 0), qRgb(0, 0, 0), qRgb(0, 0, 255), qRgb(0, 160, 0),
+                         qRgb(0, 0, 128), qRgb(0, 96, 0), qRgb(64, 64, 192), qRgb(64, 128, 64),
+                         qRgb(128, 128, 128), qRgb(0, 80, 128), qRgb(32, 32, 96), qRgb(32, 64, 32),
+                         qRgb(96, 96, 255), qRgb(96, 192, 96), qRgb(192, 192, 192), qRgb(255, 255, 255)};
+  QImage indexed = image.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither);
+  return indexed;
+}
+
+// The About window's artwork: a little board of tiles with one gap, on a clear ground.
+QImage Artwork() {
+  QImage image(75, 73, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  const QColor faces[] = {QColor(230, 80, 60), QColor(250, 190, 40), QColor(70, 170, 80),
+                          QColor(60, 130, 220), QColor(150, 80, 200), QColor(240, 120, 170),
+                          QColor(40, 180, 190), QColor(120, 100, 60)};
+  int k = 0;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      if (r == 2 && c == 2) continue;
+      const QRect tile(4 + c * 23, 3 + r * 23, 21, 21);
+      p.fillRect(tile, faces[k++]);
+      p.setPen(QColor(40, 40, 40));
+      p.drawRect(tile.adjusted(0, 0, -1, -1));
+      p.setPen(QColor(255, 255, 255, 150));
+      p.drawLine(tile.topLeft() + QPoint(1, 1), tile.topRight() + QPoint(-2, 1));
+    }
+  p.setPen(QPen(QColor(40, 40, 40), 1, Qt::DashLine));
+  p.drawRect(QRect(50, 49, 20, 20));
+  return image;
+}
+
+// The emblem of the players the program was made for: a shield with a puzzle piece.
+QImage Emblem() {
+  QImage image(57, 63, QImage::Format_RGB32);
+  image.fill(QColor(192, 255, 255));  // the About window's light cyan
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shield;
+  shield.moveTo(4, 4);
+  shield.lineTo(53, 4);
+  shield.lineTo(53, 30);
+  shield.cubicTo(53, 46, 40, 55, 28.5, 60);
+  shield.cubicTo(17, 55, 4, 46, 4, 30);
+  shield.closeSubpath();
+  p.setPen(QPen(QColor(0, 0, 128), 2));
+  p.setBrush(QColor(0, 0, 255));
+  p.drawPath(shield);
+  QPainterPath piece;
+  piece.addRect(16, 18, 24, 22);
+  piece.addEllipse(QPointF(28, 17), 5, 5);
+  piece.addEllipse(QPointF(41, 29), 5, 5);
+  p.setPen(QPen(QColor(120, 80, 0), 1.5));
+  p.setBrush(QColor(255, 210, 0));
+  p.drawPath(piece.simplified());
+  p.end();
+  return image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  DefaultPicture().save("Dove.jpg", "JPEG", 90);
+  Globe(32).save("tavro-puzzle.png");
+  Globe(16).save("tavro-puzzle-16.png");
+  Artwork().save("about-art.png");
+  Emblem().save("about-emblem.bmp", "BMP");
+  return 0;
+}
