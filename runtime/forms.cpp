@@ -598,7 +598,7 @@ void Form::Load() {
   else flags |= Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint;
   window->setWindowFlags(flags);
   window->setWindowTitle(QString::fromStdString(f.caption));
-  if (!f.iconFiles.empty()) window->setWindowIcon(IconOf(f.iconFiles));
+  if (!f.iconFiles.empty()) window->setWindowIcon(detail::IconOf(f.iconFiles));
   for (Control* c : f.controls) detail::PlaceWidget(*c);
   detail::ApplyWindowGeometry(*this);
   FormAccess::RunFormLoad(*this);
