@@ -55,9 +55,10 @@ class Desktop {
   bool Ready() const { return !display_.isEmpty(); }
   QString Folder() const { return folder_.path(); }
 
-  void Launch() {
+  void Launch(bool withDefaultPicture = false) {
     const QString exe = folder_.filePath("tavro-puzzle");
     QFile::copy(TAVRO_EXE, exe);
+    if (withDefaultPicture) QFile::copy(TAVRO_ASSETS "/Dove.jpg", folder_.filePath("Dove.jpg"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", display_);
     env.insert("QT_QPA_PLATFORM", "xcb");
@@ -101,6 +102,11 @@ class Desktop {
     QFile::remove(file);
     Tool("import", {"-display", display_, "-window", "root", file});
     return QImage(file).convertToFormat(QImage::Format_RGB32);
+  }
+  void Type(const QString& window, const QString& text) {
+    Tool("xdotool", {"windowfocus", "--sync", window});
+    Tool("xdotool", {"type", "--delay", "15", text});
+    Tool("xdotool", {"key", "Return"});
   }
   void Click(QPoint p) {
     Tool("xdotool", {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y()),
@@ -154,16 +160,21 @@ class RealWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(desktop.Ready()) << "Xvfb did not start";
-    desktop.Launch();
+    desktop.Launch(WithDefaultPicture());
     id = desktop.FindWindow("Tavro Puzzle", 15000);
     ASSERT_FALSE(id.isEmpty()) << "the main window never appeared";
     ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(id); }, 10s));
     std::this_thread::sleep_for(500ms);
     window = desktop.Geometry(id);
   }
+  virtual bool WithDefaultPicture() const { return false; }
   Desktop desktop;
   QString id;
   QRect window;
+};
+
+class RealWindowWithPicture : public RealWindow {
+  bool WithDefaultPicture() const override { return true; }
 };
 
 TEST_F(RealWindow, OpensStoppedWithTheHomeArrangementAndExitEndsIt) {
@@ -218,6 +229,37 @@ TEST_F(RealWindow, ATileBesideTheGapSlidesInAndOthersDoNot) {
   // The moved tile wears the face it wore before.
   EXPECT_TRUE(dealt.copy(QRect(HolderCentre(origin, beside) - QPoint(23, 23), QSize(46, 46))) ==
               moved.copy(QRect(HolderCentre(origin, gap) - QPoint(23, 23), QSize(46, 46))));
+}
+
+QColor Piece(int k) { return QColor::fromHsv(k * 22, 220, 120 + (k % 4) * 40); }
+
+TEST_F(RealWindowWithPicture, APicturePickedInTheDialogCutsIntoCellsAndTiles) {
+  const QPoint origin = ClientOrigin(window, 254);
+  QImage picture(160, 160, QImage::Format_RGB32);
+  for (int y = 0; y < 160; ++y)
+    for (int x = 0; x < 160; ++x) picture.setPixelColor(x, y, Piece(y / 40 * 4 + x / 40));
+  const QString path = desktop.Folder() + "/pieces.bmp";
+  ASSERT_TRUE(picture.save(path));
+  desktop.Click(origin + QPoint(285, 222));  // Load Picture
+  const QString dialog = desktop.FindWindow("Load Picture", 5000);
+  ASSERT_FALSE(dialog.isEmpty()) << "no open-file dialog";
+  desktop.Type(dialog, path);
+  ASSERT_TRUE(WaitFor([&] { return !desktop.WindowShown(dialog); }, 5s));
+  std::this_thread::sleep_for(500ms);
+  const QImage shot = desktop.Screenshot();
+  auto near = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue()) <= 6;
+  };
+  for (int k = 0; k < 16; ++k) {
+    EXPECT_TRUE(near(shot.pixelColor(HolderCentre(origin, k) + QPoint(220, 0)), Piece(k)))
+        << "preview cell " << k;
+    if (k < 15)
+      EXPECT_TRUE(near(FaceColour(shot, origin, k), Piece(k))) << "tile " << k;
+  }
+  QFile kept(desktop.Folder() + "/Dove.jpg");
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(kept.read(2) == "BM") << "kept as a bitmap";
 }
 
 }  // namespace
