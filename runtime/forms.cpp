@@ -45,8 +45,7 @@ class FormWindow final : public QWidget {
     const bool esc = e->key() == Qt::Key_Escape;
     if (!enter && !esc) return QWidget::keyPressEvent(e);
     if (enter) {
-      if (auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
-          focused && focused->window() == this) {
+      if (auto* focused = qobject_cast<QPushButton*>(focusWidget())) {
         focused->click();
         return;
       }
@@ -341,8 +340,11 @@ void ApplyWindowGeometry(Form& form) {
   if (f.menuBar) f.menuBar->setGeometry(0, 0, cw, bar);
   f.client->setGeometry(0, bar, cw, ch);
   f.window->setFixedSize(cw, ch + bar);
+  // The client area goes where the classic frame would have put it; the real window manager
+  // draws its own frame around that.
   if (f.positioned)
-    f.window->move(Pixels(f.left) + m.frame, Pixels(f.top) + m.frame + m.caption);
+    f.window->setGeometry(Pixels(f.left) + m.frame, Pixels(f.top) + m.frame + m.caption, cw,
+                          ch + bar);
   PlaceAligned(form);
 }
 

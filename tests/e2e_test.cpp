@@ -231,6 +231,66 @@ TEST_F(RealWindow, ATileBesideTheGapSlidesInAndOthersDoNot) {
               moved.copy(QRect(HolderCentre(origin, gap) - QPoint(23, 23), QSize(46, 46))));
 }
 
+TEST(Splash, StandsAloneForAboutTwoSecondsThenTheMainWindowOpens) {
+  Desktop desktop;
+  ASSERT_TRUE(desktop.Ready());
+  desktop.Launch();
+  const QString about = desktop.FindWindow("About Tavro Puzzle", 10000);
+  ASSERT_FALSE(about.isEmpty());
+  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(about); }, 5s));
+  const auto shown = std::chrono::steady_clock::now();
+  const QString main = desktop.FindWindow("Tavro Puzzle", 100);
+  EXPECT_TRUE(main.isEmpty() || !desktop.WindowShown(main)) << "the splash stands alone";
+  QString opened;
+  ASSERT_TRUE(WaitFor([&] {
+    opened = desktop.FindWindow("Tavro Puzzle", 0);
+    return !opened.isEmpty() && desktop.WindowShown(opened);
+  }, 6s));
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - shown).count();
+  EXPECT_GT(seconds, 1.2);
+  EXPECT_LT(seconds, 3.5);
+  EXPECT_FALSE(desktop.WindowShown(about));
+}
+
+// The words of the menu bar, left to right: runs of dark columns in the bar's text rows.
+std::vector<int> MenuTitles(const QImage& shot, const QRect& window) {
+  std::vector<int> centres;
+  int start = -1, last = -100;
+  for (int x = window.left(); x < window.right(); ++x) {
+    bool dark = false;
+    for (int y = window.top() + 3; y < window.top() + 15; ++y) dark |= qGray(shot.pixel(x, y)) < 100;
+    if (!dark) continue;
+    if (x - last > 6) {
+      if (start >= 0) centres.push_back((start + last) / 2);
+      start = x;
+    }
+    last = x;
+  }
+  if (start >= 0) centres.push_back((start + last) / 2);
+  return centres;
+}
+
+TEST_F(RealWindow, TheAboutCommandOpensItMoreInfoMakesItTallerOkClosesIt) {
+  const auto titles = MenuTitles(desktop.Screenshot(), window);
+  ASSERT_EQ(titles.size(), 3u) << "Game, Picture, Help";
+  desktop.Click({titles[2], window.top() + 9});
+  std::this_thread::sleep_for(400ms);
+  desktop.Click({titles[2] + 10, window.top() + 19 + 12});  // its only item, About
+  const QString about = desktop.FindWindow("About Tavro Puzzle", 5000);
+  ASSERT_FALSE(about.isEmpty());
+  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(about); }, 5s));
+  const QRect compact = desktop.Geometry(about);
+  EXPECT_EQ(compact.size(), QSize(419, 206));
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_TRUE(desktop.WindowShown(about)) << "from the menu it does not close by itself";
+  desktop.Click(compact.topLeft() + QPoint(312 + 42, 168 + 11));  // More Info
+  ASSERT_TRUE(WaitFor([&] { return desktop.Geometry(about).height() == 351; }, 3s));
+  desktop.Click(compact.topLeft() + QPoint(312 + 42, 128 + 11));  // OK
+  EXPECT_TRUE(WaitFor([&] { return !desktop.WindowShown(about); }, 3s));
+  EXPECT_EQ(desktop.App().state(), QProcess::Running);
+}
+
 QColor Piece(int k) { return QColor::fromHsv(k * 22, 220, 120 + (k % 4) * 40); }
 
 TEST_F(RealWindowWithPicture, APicturePickedInTheDialogCutsIntoCellsAndTiles) {

@@ -183,3 +183,73 @@ TEST_P(EndOfProgram, UnloadsTheMainWindowAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Ways, EndOfProgram, ::testing::Values("button", "menu", "close"));
 
 }  // namespace
+
+namespace {
+
+class Commands : public ::testing::Test {
+ protected:
+  void SetUp() override { game.Start(); }
+  void ExpectOption(int width, int box, bool mark) {
+    EXPECT_EQ(f.Width(), width);
+    EXPECT_EQ(f.chkDispLoadPic.Value(), box);
+    EXPECT_EQ(f.mnuDisplayPictureDuringPlay.Checked(), mark);
+  }
+  GameFixture game;
+  frmPicturePuzzle& f = game.main;
+};
+
+TEST_F(Commands, DuringAGameEitherControlResizesAtOnceAndTheyAgree) {
+  ClickButton(f.cmdStart);
+  ExpectOption(6630, 1, true);
+  ClickButton(f.chkDispLoadPic);
+  ExpectOption(3330, 0, false);
+  ClickButton(f.chkDispLoadPic);
+  ExpectOption(6630, 1, true);
+  ChooseMenu(f.mnuDisplayPictureDuringPlay);
+  ExpectOption(3330, 0, false);
+  ChooseMenu(f.mnuDisplayPictureDuringPlay);
+  ExpectOption(6630, 1, true);
+}
+
+TEST_F(Commands, OutsideAGameTheBoxWaitsForTheNextStartAndTheMarkKeepsItsOwnState) {
+  ClickButton(f.chkDispLoadPic);
+  ExpectOption(6630, 0, true);  // nothing else changes
+  ClickButton(f.cmdStart);
+  ExpectOption(3330, 0, true);  // the start narrows; the mark still shows
+  // Disagreeing: the menu clears its mark and sets the value the box already has.
+  ChooseMenu(f.mnuDisplayPictureDuringPlay);
+  ExpectOption(3330, 0, false);
+  // Now it sets 1, a real change: the box's handling widens the window.
+  ChooseMenu(f.mnuDisplayPictureDuringPlay);
+  ExpectOption(6630, 1, true);
+  ClickButton(f.cmdStop);
+  ChooseMenu(f.mnuDisplayPictureDuringPlay);  // outside a game the menu changes the box only
+  ExpectOption(6630, 0, false);
+}
+
+TEST_F(Commands, AfterAWinTheOptionStillResizes) {
+  rt::testing::QueueRnd({0, 1 / 15.0, 2 / 15.0, 3 / 15.0, 4 / 15.0, 5 / 15.0, 6 / 15.0, 7 / 15.0,
+                         8 / 15.0, 9 / 15.0, 10 / 15.0, 11 / 15.0, 12 / 15.0, 13 / 15.0, 0.99});
+  ClickButton(f.cmdStart);
+  DragAlong(f, {CenterOf(f.picHolder(15)), CenterOf(f.picHolder(14))});
+  ASSERT_EQ(game.host.messages.size(), 1u);
+  ClickButton(f.chkDispLoadPic);
+  ExpectOption(3330, 0, false);
+}
+
+TEST_F(Commands, StopWhenStoppedChangesNothingAndNewGameRestartsAtOnce) {
+  const QImage before = GrabClient(f);
+  ChooseMenu(f.mnuStopGame);
+  EXPECT_EQ(GrabClient(f), before);
+  ChooseMenu(f.mnuNewGame);
+  const std::string first = BoardText(f);
+  EXPECT_TRUE(f.cmdStop.Visible());
+  DragAlong(f, {CenterOf(f.picHolder(4)), CenterOf(f.picHolder(5))});  // the first deal's gap is 5
+  EXPECT_EQ(f.lblMoveCount.Caption(), "1");
+  ChooseMenu(f.mnuNewGame);
+  EXPECT_NE(BoardText(f), first);
+  EXPECT_EQ(f.lblMoveCount.Caption(), "0");
+  EXPECT_TRUE(game.host.messages.empty());
+}
+
+}  // namespace
