@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -152,8 +153,32 @@ int GapOf(const QImage& shot, QPoint origin) {
     if (FaceColour(shot, origin, h) == LightGrey) gap = gap == -1 ? h : -2;
   return gap;
 }
+// The move counter as the program draws it: light cyan, a black border, centred digits in
+// the classic face's stand-in.
+QImage CounterShowing(const QString& text) {
+  QImage label(51, 21, QImage::Format_RGB32);
+  label.fill(LightCyan);
+  QPainter p(&label);
+  p.setPen(Qt::black);
+  p.drawRect(label.rect().adjusted(0, 0, -1, -1));
+  QFont font;
+  font.setFamilies({"MS Sans Serif", "Liberation Sans", "DejaVu Sans"});
+  font.setPixelSize(12);
+  p.setFont(font);
+  p.drawText(label.rect().adjusted(1, 1, -1, -1), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+             text);
+  return label;
+}
+
+bool SamePixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return false;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if ((a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF)) return false;
+  return true;
+}
 bool SameRegion(const QImage& a, const QImage& b, const QRect& r) {
-  return a.copy(r) == b.copy(r);
+  return SamePixels(a.copy(r), b.copy(r));
 }
 
 class RealWindow : public ::testing::Test {
@@ -226,9 +251,11 @@ TEST_F(RealWindow, ATileBesideTheGapSlidesInAndOthersDoNot) {
   const QImage moved = desktop.Screenshot();
   EXPECT_EQ(GapOf(moved, origin), beside);
   EXPECT_FALSE(SameRegion(dealt, moved, counter.translated(origin)));
+  EXPECT_TRUE(SamePixels(dealt.copy(counter.translated(origin)), CounterShowing("0")));
+  EXPECT_TRUE(SamePixels(moved.copy(counter.translated(origin)), CounterShowing("1")));
   // The moved tile wears the face it wore before.
-  EXPECT_TRUE(dealt.copy(QRect(HolderCentre(origin, beside) - QPoint(23, 23), QSize(46, 46))) ==
-              moved.copy(QRect(HolderCentre(origin, gap) - QPoint(23, 23), QSize(46, 46))));
+  EXPECT_TRUE(SamePixels(dealt.copy(QRect(HolderCentre(origin, beside) - QPoint(23, 23), QSize(46, 46))),
+                         moved.copy(QRect(HolderCentre(origin, gap) - QPoint(23, 23), QSize(46, 46)))));
 }
 
 TEST(Splash, StandsAloneForAboutTwoSecondsThenTheMainWindowOpens) {
