@@ -138,6 +138,7 @@ BENCHMARK(RawWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   rt::Application app(argc, argv);
+  QuietOffscreenWarnings();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -552,13 +552,9 @@ using detail::Pixels;
 Form::Form(std::string name) : name_(std::move(name)), impl_(std::make_unique<detail::FormImpl>()) {}
 
 Form::~Form() {
-  if (impl_->loaded) {
-    impl_->loaded = false;
-    --detail::loadedForms;
-  }
-  for (Control* c : impl_->controls) FormAccess::DropState(*c);
-  for (Menu* m : impl_->menus) FormAccess::DropState(*m);
-  for (Timer* t : impl_->timers) FormAccess::DropState(*t);
+  // The controls, members of the derived window, are gone by now and took their state with
+  // them; only the Qt window is left.
+  if (impl_->loaded) --detail::loadedForms;
   delete impl_->window.data();
 }
 

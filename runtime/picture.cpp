@@ -75,7 +75,9 @@ bool BmpComplete(const QByteArray& d) {
   const std::uint32_t compression = Le32(d, 30);
   if (compression != 0 && compression != 3) return true;  // run-length coded
   const qint64 row = ((std::abs(width) * bits + 31) / 32) * 4;
-  return d.size() >= offset + row * std::abs(height);
+  if (offset > d.size()) return false;
+  // Divided, not multiplied: a header may claim sizes whose product overflows.
+  return row == 0 || (d.size() - offset) / row >= std::abs(height);
 }
 
 // A GIF's first frame is whole when its data blocks end in the empty block.
@@ -135,7 +137,7 @@ Picture LoadPicture(const std::string& path) {
     throw Error(errInvalidPicture, "Invalid picture");
   QFile in(QString::fromStdString(path));
   if (!in.open(QIODevice::ReadOnly)) throw Error(errPathFileAccess, "Path/File access error");
-  QByteArray data = in.read(MaxFileBytes + 1);
+  QByteArray data = in.readAll();  // its size is known and bounded above
   in.close();
   if (data.isEmpty()) throw Error(errInvalidPicture, "Invalid picture");
   const long long maxBytes = static_cast<long long>(QImageReader::allocationLimit()) << 20;

@@ -351,7 +351,7 @@ TEST_F(Pictures, TheDialogMatchesCameraNamesInCapitals) {
     EXPECT_EQ(dialog->windowTitle(), "Load Picture");
     dialog->setDirectory(dir.filePath("photos"));
     auto* view = dialog->findChild<QListView*>("listView");
-    QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 5000));
     for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
       listed << view->model()->index(r, 0, view->rootIndex()).data().toString();
     dialog->findChild<QLineEdit*>("fileNameEdit")->setText("IMG_0042.JPG");

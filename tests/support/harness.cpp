@@ -10,6 +10,16 @@
 #include "runtime/basic.h"
 #include "runtime/qt_testing.h"
 
+namespace {
+QtMessageHandler standardHandler = nullptr;
+void DropOffscreenNotices(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.startsWith("This plugin does not support")) return;
+  standardHandler(type, context, text);
+}
+}  // namespace
+
+void QuietOffscreenWarnings() { standardHandler = qInstallMessageHandler(DropOffscreenNotices); }
+
 int ScriptedHost::MsgBox(const std::string& prompt, int buttons, const std::string& title) {
   messages.push_back({prompt, buttons, title});
   if (onMessage) onMessage(messages.back());

@@ -17,6 +17,9 @@
 #include "ui/about/frmAbout.h"
 #include "ui/main/frmPicturePuzzle.h"
 
+// The offscreen platform warns each time a window is raised or sized: no news, so not shown.
+void QuietOffscreenWarnings();
+
 // Reaches the main window's private procedures, which the run time's events call.
 struct PuzzleTestAccess {
   static void MoveTileToHolder(frmPicturePuzzle& f, int t, int h) { f.MoveTileToHolder(t, h); }

@@ -5,8 +5,10 @@
 #include <cstdlib>
 
 #include "runtime/app.h"
+#include "tests/support/harness.h"
 
 int main(int argc, char** argv) {
+  QuietOffscreenWarnings();
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (!std::getenv("XDG_RUNTIME_DIR")) {
     const QString dir = QDir::temp().filePath("tavro-xdg");

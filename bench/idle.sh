@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The cost of a running game that waits for the player: the clock ticks twice a second.
+# Starts the real program in its own Xvfb, starts a game, and reads the CPU time the process
+# uses over a minute. Usage: bench/idle.sh [build folder] [seconds]
+set -euo pipefail
+build=${1:-build}
+seconds=${2:-60}
+display=:$(( 150 + RANDOM % 50 ))
+Xvfb "$display" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+folder=$(mktemp -d)
+trap 'kill $app $xvfb 2>/dev/null; rm -rf "$folder"' EXIT
+sleep 1
+cp "$build/tavro-puzzle" "$build/Dove.jpg" "$folder/"
+DISPLAY=$display "$folder/tavro-puzzle" >/dev/null 2>&1 &
+app=$!
+export DISPLAY=$display
+id=$(xdotool search --sync --onlyvisible --name '^Tavro Puzzle$' | head -1)
+eval "$(xdotool getwindowgeometry --shell "$id")"
+# Start New Game: the first button of the bottom panel, 32 pixels above the window's bottom.
+xdotool mousemove $((X + 53)) $((Y + HEIGHT - 32)) click 1
+sleep 2
+ticks=$(getconf CLK_TCK)
+cpu() { awk '{print $14 + $15}' "/proc/$app/stat"; }
+before=$(cpu)
+sleep "$seconds"
+after=$(cpu)
+awk -v used=$((after - before)) -v hz="$ticks" -v s="$seconds" \
+  'BEGIN { printf "idle game: %.2f s of CPU in %d s, %.3f %% of one core\n", used / hz, s, 100 * used / hz / s }'

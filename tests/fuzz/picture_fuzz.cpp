@@ -1,0 +1,45 @@
+// Arbitrary bytes as a picture file, through the main window's own loading, cutting and save.
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "runtime/app.h"
+#include "tests/support/harness.h"
+
+namespace {
+// Alive until the process ends: destroyed at exit, they would outlive Qt's own statics.
+rt::Application* app;
+GameFixture* game;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The save syncs its file to disk; in memory that costs nothing and the runs stay quick.
+  if (QDir("/dev/shm").exists()) setenv("TMPDIR", "/dev/shm", 1);
+  app = new rt::Application(*argc, *argv);
+  QuietOffscreenWarnings();
+  // Large claimed sizes are refused the same way at any limit; a small one keeps runs quick.
+  QImageReader::setAllocationLimit(64);
+  game = new GameFixture();
+  game->Start();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const QString path = game->appDir.filePath("input");
+  {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) std::abort();
+    f.write(reinterpret_cast<const char*>(data), qint64(size));
+  }
+  if (PuzzleTestAccess::LoadPuzzlePicture(game->main, path.toStdString(), true)) {
+    // What was kept must load again: the save may not write a file it cannot read.
+    if (!PuzzleTestAccess::LoadPuzzlePicture(game->main, game->appDir.filePath("Dove.jpg").toStdString(), false))
+      std::abort();
+    PuzzleTestAccess::PaintTiles(game->main);
+  }
+  return 0;
+}
