@@ -9,7 +9,6 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include "runtime/app.h"
 #include "runtime/basic.h"
 #include "runtime/qt_testing.h"
 #include "tests/support/harness.h"
@@ -99,13 +98,3 @@ void PaintTiles(benchmark::State& state) {
 BENCHMARK(PaintTiles)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  rt::Application app(argc, argv);
-  QuietOffscreenWarnings();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

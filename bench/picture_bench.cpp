@@ -15,7 +15,6 @@
 #include <cstring>
 #include <memory>
 
-#include "runtime/app.h"
 #include "runtime/basic.h"
 #include "tests/support/harness.h"
 
@@ -105,17 +104,23 @@ void LoadPuzzlePicture(benchmark::State& state) {
   GameFixture game;
   game.Start();
   const std::string path = PhotoPath().toStdString();
-  double rise = 0;
+  double rise = 0, kept = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const long before = Resident("VmRSS:");
     ResetPeak();
     state.ResumeTiming();
     if (!PuzzleTestAccess::LoadPuzzlePicture(game.main, path, save)) state.SkipWithError("failed");
+    state.PauseTiming();
     rise = std::max(rise, double(Resident("VmHWM:") - before));
+    kept = std::max(kept, double(Resident("VmRSS:") - before));
+    state.ResumeTiming();
   }
-  // The peak rise over the start, against the decoded picture's own 8000 x 6000 x 4 bytes.
-  state.counters["peak_over_picture"] = rise * 1024 / (8000.0 * 6000 * 4);
+  // Against the decoded picture's own 8000 x 6000 x 4 bytes: the peak rise over the start,
+  // and what is still held once the load has returned.
+  const double picture = 8000.0 * 6000 * 4;
+  state.counters["peak_over_picture"] = rise * 1024 / picture;
+  state.counters["kept_over_picture"] = kept * 1024 / picture;
   state.SetLabel(save ? "with the save" : "without the save");
 }
 BENCHMARK(LoadPuzzlePicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -133,33 +138,4 @@ void RawWrite(benchmark::State& state) {
 }
 BENCHMARK(RawWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  rt::Application app(argc, argv);
-  QuietOffscreenWarnings();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
-namespace {
-void QtDecode(benchmark::State& state) {
-  for (auto _ : state) {
-    QImage image(PhotoPath());
-    benchmark::DoNotOptimize(image.constBits());
-  }
-}
-BENCHMARK(QtDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
-void SmoothScalePieces(benchmark::State& state) {
-  const QImage image(PhotoPath());
-  for (auto _ : state)
-    for (int k = 0; k < 16; ++k) {
-      const QImage view(image.constBits() + (k / 4) * 1500 * image.bytesPerLine() + (k % 4) * 2000 * 4,
-                        2000, 1500, image.bytesPerLine(), image.format());
-      benchmark::DoNotOptimize(view.scaled(51, 51, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).constBits());
-    }
-}
-BENCHMARK(SmoothScalePieces)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

@@ -217,14 +217,25 @@ TEST_F(Pictures, BadFilesFailQuietlyAndChangeNothing) {
   ASSERT_EQ(mkfifo(InApp("fifo.jpg").toLocal8Bit().constData(), 0600), 0);
 
   for (const char* name : {"missing.jpg", "empty.jpg", "garbage.jpg", "notes.bmp", "cut.jpg",
-                           "cut.bmp", "cut.gif", "huge.bmp", "huge.gif", "folder.jpg", "fifo.jpg"}) {
+                           "cut.bmp", "cut.gif", "huge.bmp", "huge.gif", "folder.jpg", "fifo.jpg",
+                           "/dev/zero"}) {
     SCOPED_TRACE(name);
-    EXPECT_FALSE(Load(InApp(name), true));
+    EXPECT_FALSE(Load(name[0] == '/' ? QString(name) : InApp(name), true));
     EXPECT_TRUE(f.PictureLoaded);
     EXPECT_EQ(GrabClient(f), cellsBefore);
     EXPECT_EQ(Bytes(InApp("Dove.jpg")), defaultBefore);
   }
   EXPECT_TRUE(game.host.messages.empty());
+}
+
+TEST_F(Pictures, APhotoOfFiftyFourMegapixelsLoads) {
+  // Past Qt's default limit of 128 MiB for a decoded picture, within the game's.
+  QImage photo(9000, 6000, QImage::Format_RGB32);
+  photo.fill(QColor(30, 90, 160));
+  ASSERT_TRUE(photo.save(InApp("big.jpg"), "JPEG", 80));
+  photo = QImage();
+  EXPECT_TRUE(Load(InApp("big.jpg")));
+  EXPECT_LE(Distance(CellCentre(f, 9), QColor(30, 90, 160)), 4);
 }
 
 TEST_F(Pictures, AFailedLoadBeforeAnySuccessLeavesNoPictureLoaded) {
