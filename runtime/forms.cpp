@@ -215,6 +215,10 @@ QImage BlankImage(const ControlImpl& s, double dpr) {
 // Keeps the persistent drawing as large as the inner area, its content anchored top-left.
 void FitImage(ControlImpl& s) {
   const double dpr = s.widget ? s.widget->devicePixelRatioF() : 1.0;
+  const int b = s.borderStyle == vbFixedSingle ? 1 : 0;
+  const QSize inner(std::max(0, Pixels(s.width) - 2 * b), std::max(0, Pixels(s.height) - 2 * b));
+  if (!s.image.isNull() && s.image.size() == inner * dpr && s.image.devicePixelRatio() == dpr)
+    return;  // a move, not a resize
   QImage fresh = BlankImage(s, dpr);
   if (!s.image.isNull() && !fresh.isNull()) {
     QPainter p(&fresh);
@@ -289,12 +293,11 @@ QString WithoutAccessKey(const std::string& caption) {
   QString out;
   const QString in = QString::fromStdString(caption);
   for (qsizetype i = 0; i < in.size(); ++i) {
-    if (in[i] == '&') {
-      if (i + 1 < in.size() && in[i + 1] == '&') out += '&';
-      else continue;
-      ++i;
-    } else {
+    if (in[i] != '&') {
       out += in[i];
+    } else if (i + 1 < in.size() && in[i + 1] == '&') {
+      out += '&';
+      ++i;
     }
   }
   return out;
@@ -797,7 +800,7 @@ int Control::DragMode() const { return impl().dragMode; }
 void Control::SetDragMode(int mode) { impl().dragMode = mode; }
 void Control::Drag(int action) {
   auto& d = FormAccess::Impl(form_).drag;
-  if (action == vbCancel && d.source == this) d.active = false, detail::DragCancel(form_);
+  if (action == vbCancel && d.source == this) detail::DragCancel(form_);
 }
 
 // ---- PictureBox ----
