@@ -11,11 +11,14 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "runtime/basic.h"
+#include "runtime/picture.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -56,9 +59,16 @@ QByteArray FileBytes(const QString& path) {
   return f.readAll();
 }
 
+void Decode(const QByteArray& data);
+
 void DecodeLibjpegTurbo(benchmark::State& state) {
   const QByteArray data = FileBytes(PhotoPath());
-  for (auto _ : state) {
+  for (auto _ : state) Decode(data);
+}
+BENCHMARK(DecodeLibjpegTurbo)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Decode(const QByteArray& data) {
+  {
     // A fresh, uninitialised buffer each time, as every real load needs one.
     std::unique_ptr<unsigned char[]> pixels;
     jpeg_decompress_struct info{};
@@ -80,7 +90,6 @@ void DecodeLibjpegTurbo(benchmark::State& state) {
     benchmark::DoNotOptimize(pixels.get());
   }
 }
-BENCHMARK(DecodeLibjpegTurbo)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Kilobytes of resident memory now, or at the peak since the last reset.
 long Resident(const char* field) {
@@ -138,4 +147,80 @@ void RawWrite(benchmark::State& state) {
 }
 BENCHMARK(RawWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+}  // namespace
+
+namespace {
+void RuntimeLoadPicture(benchmark::State& state) {
+  const std::string path = PhotoPath().toStdString();
+  for (auto _ : state) {
+    rt::Picture p = rt::LoadPicture(path);
+    benchmark::DoNotOptimize(&p);
+  }
+}
+BENCHMARK(RuntimeLoadPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+}  // namespace
+
+namespace {
+void CutOnly(benchmark::State& state) {
+  GameFixture game;
+  game.Start();
+  const rt::Picture p = rt::LoadPicture(PhotoPath().toStdString());
+  const double W = std::nearbyint(p.Width() / 1.75), H = std::nearbyint(p.Height() / 1.75);
+  for (auto _ : state)
+    for (int k = 0; k < 16; ++k)
+      game.main.picImageShow(k).PaintPicture(p, 0, 0, 765, 765, (k % 4) * std::nearbyint(W / 4),
+                                             (k / 4) * std::nearbyint(H / 4), W / 4, H / 4);
+}
+BENCHMARK(CutOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+}  // namespace
+
+namespace {
+// The goals are ratios, and this machine's speed drifts from minute to minute: each iteration
+// times the limit and the game's work back to back, and the ratio is of their sums.
+void Ratios(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  GameFixture game;
+  game.Start();
+  const std::string path = PhotoPath().toStdString();
+  const QByteArray data = FileBytes(PhotoPath());
+  const QByteArray bytes(54 + 8000 * 6000 * 3, 'x');
+  const QString raw = QDir(Folder()).filePath("raw.bin");
+  double decode = 0, load = 0, save = 0, write = 0;
+  auto seconds = [](Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+  };
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    Decode(data);
+    const auto t1 = Clock::now();
+    PuzzleTestAccess::LoadPuzzlePicture(game.main, path, false);
+    const auto t2 = Clock::now();
+    PuzzleTestAccess::LoadPuzzlePicture(game.main, path, true);
+    const auto t3 = Clock::now();
+    QSaveFile f(raw);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    f.commit();
+    const auto t4 = Clock::now();
+    decode += seconds(t0, t1);
+    load += seconds(t1, t2);
+    save += seconds(t2, t3) - seconds(t1, t2);
+    write += seconds(t3, t4);
+    state.SetIterationTime(seconds(t0, t4));
+  }
+  state.counters["load_over_decode"] = load / decode;
+  state.counters["save_over_write"] = save / write;
+}
+BENCHMARK(Ratios)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+}  // namespace
+
+namespace {
+// Qt's own reader on the same photo: the reason JPEG goes straight to libjpeg-turbo.
+void QtReader(benchmark::State& state) {
+  for (auto _ : state) {
+    QImage image(PhotoPath());
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(QtReader)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
