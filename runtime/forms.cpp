@@ -235,18 +235,20 @@ Control* ControlOfWidget(QWidget* w) {
   return nullptr;
 }
 
+// A point of the screen in twips of a control or of the client area.
+QPoint TwipsIn(const QWidget* w, QPointF global) {
+  const QPointF p = w->mapFromGlobal(global);
+  return {static_cast<int>(p.x()) * TwipsPerPixel, static_cast<int>(p.y()) * TwipsPerPixel};
+}
+
 void RaiseDragOver(Form& form, Control* target, bool overForm, Control& source, QPointF global,
                    int state) {
-  auto& f = FormAccess::Impl(form);
-  if (target) {
-    if (!target->DragOver) return;
-    const QPointF p = StateOf(*target).widget->mapFromGlobal(global);
-    target->DragOver(source, static_cast<int>(p.x()) * TwipsPerPixel,
-                     static_cast<int>(p.y()) * TwipsPerPixel, state);
-  } else if (overForm && form.DragOver) {
-    const QPointF p = f.client->mapFromGlobal(global);
-    form.DragOver(source, static_cast<int>(p.x()) * TwipsPerPixel,
-                  static_cast<int>(p.y()) * TwipsPerPixel, state);
+  if (target && target->DragOver) {
+    const QPoint t = TwipsIn(StateOf(*target).widget, global);
+    target->DragOver(source, t.x(), t.y(), state);
+  } else if (!target && overForm && form.DragOver) {
+    const QPoint t = TwipsIn(FormAccess::Impl(form).client, global);
+    form.DragOver(source, t.x(), t.y(), state);
   }
 }
 
@@ -520,16 +522,12 @@ void DragRelease(Form& form, QPointF global) {
   const bool overForm = d.overForm;
   DragCancel(form);
   if (!drop) return;
-  if (target) {
-    if (target->DragDrop) {
-      const QPointF p = StateOf(*target).widget->mapFromGlobal(global);
-      target->DragDrop(*source, static_cast<int>(p.x()) * TwipsPerPixel,
-                       static_cast<int>(p.y()) * TwipsPerPixel);
-    }
-  } else if (overForm && form.DragDrop) {
-    const QPointF p = f.client->mapFromGlobal(global);
-    form.DragDrop(*source, static_cast<int>(p.x()) * TwipsPerPixel,
-                  static_cast<int>(p.y()) * TwipsPerPixel);
+  if (target && target->DragDrop) {
+    const QPoint t = TwipsIn(StateOf(*target).widget, global);
+    target->DragDrop(*source, t.x(), t.y());
+  } else if (!target && overForm && form.DragDrop) {
+    const QPoint t = TwipsIn(f.client, global);
+    form.DragDrop(*source, t.x(), t.y());
   }
 }
 
