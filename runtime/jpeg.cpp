@@ -44,7 +44,8 @@ int ExifOrientation(const jpeg_decompress_struct& info) {
     auto u32 = [&](size_t at) -> std::uint32_t {
       return big ? std::uint32_t(u16(at)) << 16 | u16(at + 2) : std::uint32_t(u16(at + 2)) << 16 | u16(at);
     };
-    const std::uint32_t ifd = u32(4);
+    // In size_t: an offset near 2^32 must not wrap past the bounds check.
+    const size_t ifd = u32(4);
     if (ifd + 2 > size) return 1;
     const unsigned entries = u16(ifd);
     for (unsigned i = 0; i < entries; ++i) {

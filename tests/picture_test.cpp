@@ -168,6 +168,23 @@ TEST_F(Pictures, APhotoIsCutUprightAsItsCameraTagSays) {
   EXPECT_LE(Distance(CellCentre(f, 15), Qt::blue), 30);
 }
 
+TEST_F(Pictures, ACameraTagPointingOutsideItselfIsIgnored) {
+  QImage stored(64, 32, QImage::Format_RGB32);
+  stored.fill(Qt::blue);
+  QPainter(&stored).fillRect(0, 0, 32, 32, Qt::red);
+  for (const char* offset : {"FFFFFFFE", "0000FFF0", "00000020"}) {
+    SCOPED_TRACE(offset);
+    QByteArray jpeg = Encoded(stored, "JPEG");
+    jpeg.insert(2, QByteArray::fromHex(QByteArray("FFE10022" "457869660000" "4D4D002A") + offset +
+                                       "0001" "011200030000000100060000" "00000000"));
+    WriteBytes(InApp("odd.jpg"), jpeg);
+    ASSERT_TRUE(Load(InApp("odd.jpg")));
+    // Not turned: red stays on the left.
+    EXPECT_LE(Distance(CellCentre(f, 0), Qt::red), 30);
+    EXPECT_LE(Distance(CellCentre(f, 3), Qt::blue), 30);
+  }
+}
+
 TEST_F(Pictures, ABigPhotoIsAveragedNotSampled) {
   // One-pixel stripes of black and white: sampled, a piece shows stripes or a solid colour;
   // averaged, it shows grey.
