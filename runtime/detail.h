@@ -104,7 +104,6 @@ struct FormImpl {
   Color back = vbButtonFace;
   int borderStyle = vbFormFixedSingle;
   int startUpPosition = vbStartUpManual;
-  bool showInTaskbar = true;
   std::vector<std::string> iconFiles;
   std::vector<Control*> tabOrder;
   QPointer<QWidget> window;

@@ -570,7 +570,6 @@ void Form::Load() {
   f.back = vbButtonFace;
   f.borderStyle = vbFormFixedSingle;
   f.startUpPosition = vbStartUpManual;
-  f.showInTaskbar = true;
   f.positioned = false;
   f.tabOrder.clear();
   f.left = f.top = 0;
@@ -686,8 +685,6 @@ int Form::BorderStyle() const { return impl_->borderStyle; }
 void Form::SetBorderStyle(int style) { impl_->borderStyle = style; }
 int Form::StartUpPosition() const { return impl_->startUpPosition; }
 void Form::SetStartUpPosition(int position) { impl_->startUpPosition = position; }
-bool Form::ShowInTaskbar() const { return impl_->showInTaskbar; }
-void Form::SetShowInTaskbar(bool on) { impl_->showInTaskbar = on; }
 void Form::SetIcon(const std::vector<std::string>& files) {
   impl_->iconFiles = files;
   if (impl_->window) impl_->window->setWindowIcon(detail::IconOf(files));

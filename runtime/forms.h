@@ -28,6 +28,7 @@ enum DragModeValue { vbManual = 0, vbAutomatic = 1 };
 enum AlignValue { vbAlignNone = 0, vbAlignBottom = 2 };
 enum AlignmentValue { vbLeftJustify = 0, vbRightJustify = 1, vbCenter = 2 };
 enum BorderStyleValue { vbBSNone = 0, vbFixedSingle = 1 };
+// A tool window has a small caption, a close box only, and no taskbar entry.
 enum FormBorderValue { vbFormFixedSingle = 1, vbFormFixedToolWindow = 4 };
 enum StartUpPositionValue { vbStartUpManual = 0, vbStartUpScreen = 2 };
 
@@ -347,8 +348,6 @@ class Form {
   void SetBorderStyle(int style);
   int StartUpPosition() const;
   void SetStartUpPosition(int position);
-  bool ShowInTaskbar() const;
-  void SetShowInTaskbar(bool on);
   // Files holding the window's icon, one size each (any format Qt reads).
   void SetIcon(const std::vector<std::string>& files);
   // Keyboard focus order of the controls listed, first to last; the rest follow.

@@ -33,4 +33,9 @@ convert cells.png cells.gif
 # An animation: the first frame is the picture; the second, all white, must not be shown.
 convert -delay 50 cells.png \( -size 64x64 xc:white \) -loop 0 cells-animated.gif
 convert cells.png -transparent "#808080" cells-transparent.gif
+# A camera's orientation tag (turn a quarter clockwise) put in front of the baseline JPEG.
+{ head -c 2 cells-baseline.jpg
+  printf '\xff\xe1\x00\x22Exif\x00\x00MM\x00\x2a\x00\x00\x00\x08\x00\x01'
+  printf '\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00\x00\x00\x00\x00'
+  tail -c +3 cells-baseline.jpg; } > cells-exif.jpg
 rm cells.png cells16.png

@@ -33,7 +33,6 @@ frmAbout::frmAbout() : rt::Form("frmAbout") {
 void frmAbout::Design() {
   SetCaption("About Tavro Puzzle");
   SetBorderStyle(rt::vbFormFixedToolWindow);
-  SetShowInTaskbar(false);
   SetStartUpPosition(rt::vbStartUpManual);
   SetBackColor(LightCyan);
   SetIcon({rt::App::Path() + "/tavro-puzzle.png", rt::App::Path() + "/tavro-puzzle-16.png"});
