@@ -137,7 +137,8 @@ class PictureBox : public Control {
 
   int BorderStyle() const;
   void SetBorderStyle(int style);
-  // Persistent drawing: what is drawn stays until drawn over or cleared.
+  // Persistent drawing: what is drawn stays until drawn over or cleared. Kept as set; this
+  // runtime keeps every box's drawing, since a lost one would only have to be redrawn.
   bool AutoRedraw() const;
   void SetAutoRedraw(bool on);
   int Align() const;
