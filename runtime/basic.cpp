@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <random>
@@ -82,6 +83,13 @@ ManualClockState& Manual() {
 }
 
 std::string overrideAppPath;
+long long wallClockOffsetMs = 0;
+
+// Local wall-clock time in milliseconds since 1 January 1970.
+long long LocalWallClockMs() {
+  const QDateTime now = QDateTime::currentDateTime();
+  return now.toMSecsSinceEpoch() + now.offsetFromUtc() * 1000LL + wallClockOffsetMs;
+}
 
 }  // namespace
 
@@ -100,8 +108,13 @@ double Rnd() {
 
 double Now() {
   if (Manual().on) return Manual().startDays + Manual().nowMs / 86400000.0;
-  const QDateTime now = QDateTime::currentDateTime();
-  const double localMs = static_cast<double>(now.toMSecsSinceEpoch()) + now.offsetFromUtc() * 1000.0;
+  // The wall clock is read once; from then on a monotonic clock moves it on, so differences
+  // are elapsed time even when the player sets the clock or daylight-saving time changes.
+  static const long long anchorMs = LocalWallClockMs();
+  static const auto anchor = std::chrono::steady_clock::now();
+  const auto elapsed = std::chrono::steady_clock::now() - anchor;
+  const double localMs = static_cast<double>(
+      anchorMs + std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
   // 25569 days lie between 30 December 1899 and 1 January 1970.
   return 25569.0 + localMs / 86400000.0;
 }
@@ -209,6 +222,8 @@ void ResetRnd() { Random() = RandomState{}; }
 long long RndCalls() { return Random().calls; }
 
 void SetAppPath(std::string path) { overrideAppPath = std::move(path); }
+
+void SetWallClockOffset(long long ms) { wallClockOffsetMs = ms; }
 
 }  // namespace testing
 

@@ -20,6 +20,8 @@ std::string Str(long long value);
 double Rnd();
 
 // Date-time values: days since 30 December 1899, the time of day as the fraction.
+// Now is the local date and time read when first asked, moved on by a monotonic clock, so a
+// difference of two is the time elapsed between them.
 double Now();
 // Supports h, hh, m/mm (minutes after an hour), s, ss and literal ':' and '.'.
 // Shows the time-of-day part only, so whole days drop out.
@@ -48,6 +50,9 @@ void ResetRnd();
 // How many values Rnd has returned since the last reset.
 long long RndCalls();
 void SetAppPath(std::string path);
+// Sets the wall clock the run time reads off the real one by ms, as a player setting the
+// system clock or a change to daylight-saving time does.
+void SetWallClockOffset(long long ms);
 }  // namespace testing
 
 }  // namespace rt

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QTest>
 
 #include <cmath>
@@ -43,6 +44,26 @@ TEST(Format, ShowsTheTimeOfDayOfADifference) {
   };
   for (auto [days, text] : rows) EXPECT_EQ(rt::Format(days, "h:mm:ss"), text) << days;
   EXPECT_EQ(rt::Format(3723 * second, "hh:mm:ss"), "01:02:03");
+}
+
+TEST(Now, DifferencesAreElapsedTimeWhateverTheWallClockDoes) {
+  const double wall = 25569.0 + QDateTime::currentDateTime().toMSecsSinceEpoch() / 86400000.0 +
+                      QDateTime::currentDateTime().offsetFromUtc() / 86400.0;
+  const double start = rt::Now();
+  EXPECT_NEAR(start, wall, 2.0 / 86400) << "the local date and time";
+  const std::vector<std::pair<const char*, long long>> rows = {
+      {"the clock set back ten minutes", -10 * 60 * 1000},
+      {"daylight-saving time begins", 3600 * 1000},
+      {"the clock set on a day", 86400 * 1000},
+  };
+  for (auto [name, offset] : rows) {
+    SCOPED_TRACE(name);
+    rt::testing::SetWallClockOffset(offset);
+    const double now = rt::Now();
+    EXPECT_GE(now, start);
+    EXPECT_EQ(rt::Format(now - start, "h:mm:ss"), "0:00:00");
+  }
+  rt::testing::SetWallClockOffset(0);
 }
 
 TEST(Rnd, StartsFromTheSameStateAndStaysInRange) {
