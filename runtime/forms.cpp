@@ -173,6 +173,8 @@ class DragFilter final : public QObject {
     Form& form = control_.Parent();
     auto& drag = FormAccess::Impl(form).drag;
     switch (e->type()) {
+      // Qt reports the second press of a quick pair as a double click instead of a press.
+      case QEvent::MouseButtonDblClick:
       case QEvent::MouseButtonPress: {
         auto* me = static_cast<QMouseEvent*>(e);
         if (me->button() != Qt::LeftButton || StateOf(control_).dragMode != vbAutomatic)

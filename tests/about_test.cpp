@@ -106,6 +106,15 @@ TEST_F(AboutCommand, OpensCompactFromItsDesignEveryTimeAndNeverClosesByItself) {
   EXPECT_EQ(opened, 2);
 }
 
+TEST_F(AboutCommand, ADoubleClickOnMoreInfoIsTwoPresses) {
+  game.host.onModal = [&](rt::Form&) {
+    DoubleClick(game.about.cmdInfo);
+    EXPECT_EQ(game.about.Height(), 5595);
+    EXPECT_TRUE(game.about.IsLoaded());
+  };
+  ChooseMenu(game.main.mnuAbout);
+}
+
 TEST_F(AboutCommand, IsAFixedToolWindowLaidOutAsDesigned) {
   game.host.onModal = [&](rt::Form&) {
     frmAbout& a = game.about;

@@ -218,6 +218,19 @@ TEST_F(Playing, DragsThatCannotMoveAreCancelledAndCountNothing) {
   EXPECT_EQ(f.lblMoveCount.Caption(), "1");
 }
 
+TEST_F(Playing, AQuickSecondPressDragsLikeAnyOther) {
+  ClickButton(f.cmdStart);  // the first deal's gap is holder 5
+  const QPoint tile = HolderCentre(f, 4), gap = HolderCentre(f, 5);
+  Press(f, tile);
+  Release(f, tile);  // a click: nothing moves
+  EXPECT_EQ(GapOf(f), 5);
+  PressAgain(f, tile);
+  MoveTo(f, (tile + gap) / 2);
+  Release(f, gap);
+  EXPECT_EQ(GapOf(f), 4);
+  EXPECT_EQ(f.lblMoveCount.Caption(), "1");
+}
+
 TEST(Deal, FollowsTheWeightsOfRoundedDraws) {
   GameFixture game;
   game.Start();

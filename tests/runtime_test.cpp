@@ -94,6 +94,7 @@ class Probe final : public rt::Form {
  public:
   Probe() : rt::Form("Probe") {
     chk.Click = [this] { ++clicks; };
+    cmd.Click = [this] { ++buttonClicks; };
     mnuItem.Click = [this] { ++menuClicks; };
     tmr.Tick = [this] {
       ++ticks;
@@ -128,6 +129,13 @@ class Probe final : public rt::Form {
     panel.SetWidth(1500);
     panel.SetHeight(1500);
     chk.SetValue(1);  // a design value raises nothing
+    chk.SetCaption("Option");
+    chk.Move(150, 3000);
+    chk.SetWidth(1200);
+    chk.SetHeight(300);
+    cmd.Move(1500, 3000);
+    cmd.SetWidth(1200);
+    cmd.SetHeight(375);
     mnuItem.SetCaption("Item");
     tmr.SetInterval(500);
   }
@@ -136,11 +144,12 @@ class Probe final : public rt::Form {
   rt::Label lbl{*this, "lbl"};
   rt::PictureBox panel{*this, "panel"};  // in front of the label where they overlap
   rt::CheckBox chk{*this, "chk"};
+  rt::CommandButton cmd{*this, "cmd"};
   rt::Menu mnu{*this, "mnu"};
   rt::Menu mnuItem{mnu, "mnuItem"};
   rt::Timer tmr{*this, "tmr"};
   rt::ControlArray<rt::PictureBox> arr{*this, "arr", 2};
-  int clicks = 0, menuClicks = 0, ticks = 0;
+  int clicks = 0, buttonClicks = 0, menuClicks = 0, ticks = 0;
   std::function<void()> onTick;
   std::vector<std::string> events;
   std::string cancelOn;
@@ -265,6 +274,25 @@ TEST_F(ProbeTest, LabelsLieBelowOtherControlsAndTheBareWindowLast) {
   DragAlong(p, {At(500, 500), At(500, 1700), At(2000, 1700), At(5000, 3000)});
   EXPECT_EQ(p.events, (std::vector<std::string>{"a:0", "a:1", "lbl:0", "lbl:1", "panel:0",
                                                 "panel:1", "form:0", "form:2"}));
+}
+
+TEST_F(ProbeTest, ADoubleClickDoesWhatTwoClicksDo) {
+  // The second press of a double click is a press like the first: a drag from a, a click
+  // of the button, a change of the check box.
+  Press(p, At(500, 500));
+  Release(p, At(500, 500));
+  const std::vector<std::string> once = p.events;
+  ASSERT_FALSE(once.empty());
+  p.events.clear();
+  DoubleClick(p.a);
+  std::vector<std::string> twice = once;
+  twice.insert(twice.end(), once.begin(), once.end());
+  EXPECT_EQ(p.events, twice);
+  DoubleClick(p.cmd);
+  EXPECT_EQ(p.buttonClicks, 2);
+  DoubleClick(p.chk);
+  EXPECT_EQ(p.clicks, 2);
+  EXPECT_EQ(p.chk.Value(), 1);
 }
 
 TEST_F(ProbeTest, ManualDragModeStartsNoDrag) {

@@ -86,6 +86,20 @@ void Release(rt::Form& form, QPoint p) {
                       ClientToWindow(form, p));
 }
 
+void PressAgain(rt::Form& form, QPoint p) {
+  // QTest puts a double-click interval after every release so that clicks stay single.
+  QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+  Press(form, p);
+}
+
+void DoubleClick(const rt::Control& control) {
+  const QPoint p = CenterOf(control);
+  Press(control.Parent(), p);
+  Release(control.Parent(), p);
+  PressAgain(control.Parent(), p);
+  Release(control.Parent(), p);
+}
+
 void DragAlong(rt::Form& form, const std::vector<QPoint>& path) {
   Press(form, path.front());
   for (size_t i = 1; i + 1 < path.size(); ++i) MoveTo(form, path[i]);

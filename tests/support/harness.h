@@ -81,6 +81,10 @@ QPoint CenterOf(const rt::Control& control);  // in client pixels
 void Press(rt::Form& form, QPoint clientPx);
 void MoveTo(rt::Form& form, QPoint clientPx);
 void Release(rt::Form& form, QPoint clientPx);
+// A press at once after the last click, where it was: the second press of a double click.
+void PressAgain(rt::Form& form, QPoint clientPx);
+// Two clicks at once at the control's centre, through the window: a double click.
+void DoubleClick(const rt::Control& control);
 // Press on the first point, move through the others, release on the last.
 void DragAlong(rt::Form& form, const std::vector<QPoint>& path);
 void ClickButton(const rt::Control& button);
