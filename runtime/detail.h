@@ -164,6 +164,8 @@ void DragCancel(Form& form);
 // Shows the top-level window: positions it first, then focuses the first control in tab order.
 void ShowWindow(Form& form);
 void SetModalLoop(Form& form, QEventLoop* loop);
+// Gives the focus to the form's default button, if it can take it.
+void FocusDefaultButton(Form& form);
 
 // Called once the last loaded window has been unloaded: ends the program.
 void SetLastUnloadHandler(std::function<void()> handler);

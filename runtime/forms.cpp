@@ -385,6 +385,18 @@ void ShowWindow(Form& form) {
   }
 }
 
+void FocusDefaultButton(Form& form) {
+  auto& f = FormAccess::Impl(form);
+  for (Control* c : f.controls) {
+    if (FormAccess::KindOf(*c) != Control::Kind::CommandButton) continue;
+    QWidget* w = StateOf(*c).widget;
+    if (StateOf(*c).isDefault && w->isVisibleTo(f.window) && w->isEnabled()) {
+      w->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+}
+
 void SetModalLoop(Form& form, QEventLoop* loop) {
   auto& loops = FormAccess::Impl(form).modalLoops;
   if (loop) loops.push_back(loop);
@@ -746,9 +758,14 @@ void Control::Move(int left, int top) {
 bool Control::Visible() const { return impl().visible; }
 void Control::SetVisible(bool visible) {
   ControlImpl& s = impl();
+  const QWidget* focused = s.widget->window()->focusWidget();
+  const bool hadFocus = !visible && focused && (focused == s.widget || s.widget->isAncestorOf(focused));
   s.visible = visible;
   s.widget->setVisible(visible);
   if (kind_ == Kind::Label) s.widget->lower();
+  // Qt would pass the focus on to the next control in tab order, whatever it does (Exit, say),
+  // and Enter presses the focused button: the default button takes it instead.
+  if (hadFocus) detail::FocusDefaultButton(form_);
 }
 bool Control::Enabled() const { return impl().enabled; }
 void Control::SetEnabled(bool enabled) {

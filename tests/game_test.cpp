@@ -358,6 +358,39 @@ TEST_F(Playing, TheClockShowsTheTimeOfDayOfTheElapsedTime) {
   EXPECT_EQ(f.lblTime.Caption(), "0:00:05");
 }
 
+TEST_F(Playing, HidingTheFocusedControlHandsTheFocusToTheStartButton) {
+  QWidget* window = rt::testing::WindowOf(f);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  auto enter = [&] { QTest::keyClick(window->windowHandle(), Qt::Key_Return); };
+  struct Row {
+    const char* name;
+    std::function<void()> act;
+  };
+  const std::vector<Row> rows = {
+      {"Stop Game clicked", [&] {
+         ClickButton(f.cmdStart);
+         ClickButton(f.cmdStop);
+       }},
+      {"New Game chosen while Load Picture has the focus", [&] {
+         f.cmdLoadPic.SetFocus();
+         ChooseMenu(f.mnuNewGame);
+       }},
+      {"Enter while Use Picture has the focus", [&] {
+         ChooseMenu(f.mnuStopGame);
+         rt::testing::WidgetOf(f.chkUsePic)->setFocus();
+         enter();
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    r.act();
+    EXPECT_EQ(window->focusWidget(), rt::testing::WidgetOf(f.cmdStart));
+    enter();  // presses the start button, never Exit
+    ASSERT_TRUE(f.IsLoaded());
+    EXPECT_TRUE(f.cmdStop.Visible());
+  }
+}
+
 TEST_F(Playing, EnterStartsAGame) {
   QTest::keyClick(rt::testing::WindowOf(f), Qt::Key_Return);
   EXPECT_TRUE(f.cmdStop.Visible());
