@@ -160,6 +160,8 @@ void DragBegin(Form& form, Control& source, QPointF globalPos);
 void DragMove(Form& form, QPointF globalPos);
 void DragRelease(Form& form, QPointF globalPos);
 void DragCancel(Form& form);
+// Ends, without a drop, the drag of this control or of one inside it.
+void EndDragFrom(Control& c);
 
 // Shows the top-level window: positions it first, then focuses the first control in tab order.
 void ShowWindow(Form& form);

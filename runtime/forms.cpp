@@ -545,6 +545,12 @@ void DragRelease(Form& form, QPointF global) {
   }
 }
 
+void EndDragFrom(Control& c) {
+  auto& d = FormAccess::Impl(c.Parent()).drag;
+  for (Control* k = d.source; k; k = FormAccess::Container(*k))
+    if (k == &c) return DragCancel(c.Parent());
+}
+
 void DragCancel(Form& form) {
   auto& f = FormAccess::Impl(form);
   f.drag.active = false;
@@ -733,25 +739,32 @@ int Control::Left() const { return impl().left; }
 int Control::Top() const { return impl().top; }
 int Control::Width() const { return impl().width; }
 int Control::Height() const { return impl().height; }
+// Placing a dragged control by code ends its drag: the place it was grabbed at is gone, and
+// the game moves tiles only to deal them anew or to send them home.
 void Control::SetLeft(int twips) {
   impl().left = twips;
+  detail::EndDragFrom(*this);
   detail::PlaceWidget(*this);
 }
 void Control::SetTop(int twips) {
   impl().top = twips;
+  detail::EndDragFrom(*this);
   detail::PlaceWidget(*this);
 }
 void Control::SetWidth(int twips) {
   impl().width = twips;
+  detail::EndDragFrom(*this);
   detail::PlaceWidget(*this);
 }
 void Control::SetHeight(int twips) {
   impl().height = twips;
+  detail::EndDragFrom(*this);
   detail::PlaceWidget(*this);
 }
 void Control::Move(int left, int top) {
   impl().left = left;
   impl().top = top;
+  detail::EndDragFrom(*this);
   detail::PlaceWidget(*this);
 }
 
@@ -760,6 +773,7 @@ void Control::SetVisible(bool visible) {
   ControlImpl& s = impl();
   const QWidget* focused = s.widget->window()->focusWidget();
   const bool hadFocus = !visible && focused && (focused == s.widget || s.widget->isAncestorOf(focused));
+  if (!visible) detail::EndDragFrom(*this);
   s.visible = visible;
   s.widget->setVisible(visible);
   if (kind_ == Kind::Label) s.widget->lower();
@@ -811,7 +825,11 @@ void Control::ZOrder(int position) {
 }
 
 int Control::DragMode() const { return impl().dragMode; }
-void Control::SetDragMode(int mode) { impl().dragMode = mode; }
+void Control::SetDragMode(int mode) {
+  impl().dragMode = mode;
+  // Drops happen only while the drag mode is automatic.
+  if (mode != vbAutomatic) detail::EndDragFrom(*this);
+}
 void Control::Drag(int action) {
   auto& d = FormAccess::Impl(form_).drag;
   if (action == vbCancel && d.source == this) detail::DragCancel(form_);
@@ -1103,6 +1121,7 @@ QWidget* WidgetOf(const Control& c) {
 }
 QWidget* WindowOf(const Form& f) { return detail::FormAccess::Impl(f).window; }
 QWidget* ClientOf(const Form& f) { return detail::FormAccess::Impl(f).client; }
+QWidget* DragOutlineOf(const Form& f) { return detail::FormAccess::Impl(f).outline; }
 QAction* ActionOf(const Menu& m) {
   auto* s = detail::FormAccess::State(m);
   return s ? s->action.data() : nullptr;

@@ -106,6 +106,9 @@ class Control {
   // Brings the control to the front of its container's stacking order (position 0).
   void ZOrder(int position = 0);
 
+  // Automatic: a press, a double click's second press too, starts a drag. A drag ends without
+  // a drop when code cancels it, sets the drag mode to manual, hides or places the control
+  // (or its container), or unloads the form.
   int DragMode() const;
   void SetDragMode(int mode);
   // vbCancel ends the drag under way without a drop.

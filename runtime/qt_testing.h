@@ -15,5 +15,7 @@ QWidget* WidgetOf(const Control& control);
 QWidget* WindowOf(const Form& form);
 QWidget* ClientOf(const Form& form);
 QAction* ActionOf(const Menu& menu);
+// The outline that follows the pointer while a control is dragged; hidden otherwise.
+QWidget* DragOutlineOf(const Form& form);
 }  // namespace testing
 }  // namespace rt

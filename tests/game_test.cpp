@@ -231,6 +231,45 @@ TEST_F(Playing, AQuickSecondPressDragsLikeAnyOther) {
   EXPECT_EQ(f.lblMoveCount.Caption(), "1");
 }
 
+TEST_F(Playing, AStateChangeUnderAHeldTileEndsTheDragWithoutADrop) {
+  QWidget* window = rt::testing::WindowOf(f);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  // Tile 15 is held at home on holder 14, beside the gap. A stop leaves it there with its
+  // record, beside the stopped game's gap; a new deal puts it on holder 11, beside the new gap.
+  const std::array<int, 15> held = {1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+  const std::array<int, 15> dealtAgain = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 12, 13, 11};
+  struct Row {
+    const char* name;
+    std::function<void()> change;
+    bool dealsAgain;
+  };
+  const std::vector<Row> rows = {
+      {"Stop by its access key", [&] {
+         QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::AltModifier);
+         QTest::qWaitFor([&] { return !f.cmdStop.Visible(); });
+       }, false},
+      {"Stop Game chosen", [&] { ChooseMenu(f.mnuStopGame); }, false},
+      {"New Game chosen", [&] { ChooseMenu(f.mnuNewGame); }, true},
+      {"Restart by Enter", [&] { QTest::keyClick(window->windowHandle(), Qt::Key_Return); }, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ForceDeal(held);
+    ClickButton(f.cmdStart);
+    ASSERT_EQ(BoardText(f), "2 1 3 4 5 6 7 8 9 10 11 12 13 14 15 .");
+    const QPoint from = HolderCentre(f, 14);
+    Press(f, from);
+    MoveTo(f, from + QPoint(3, 0));
+    if (r.dealsAgain) ForceDeal(dealtAgain);
+    r.change();
+    const std::string board = BoardText(f);
+    EXPECT_FALSE(rt::testing::DragOutlineOf(f)->isVisible());
+    Release(f, HolderCentre(f, 15));  // a quick hand, straight into the gap
+    EXPECT_EQ(BoardText(f), board);
+    EXPECT_EQ(f.lblMoveCount.Caption(), "0");
+  }
+}
+
 TEST(Deal, FollowsTheWeightsOfRoundedDraws) {
   GameFixture game;
   game.Start();

@@ -295,6 +295,28 @@ TEST_F(ProbeTest, ADoubleClickDoesWhatTwoClicksDo) {
   EXPECT_EQ(p.chk.Value(), 1);
 }
 
+TEST_F(ProbeTest, ADragEndsWithoutADropWhenItsSourceCannotBeDraggedAnyMore) {
+  const std::vector<std::pair<const char*, std::function<void()>>> rows = {
+      {"drag mode manual", [&] { p.a.SetDragMode(rt::vbManual); }},
+      {"hidden", [&] { p.a.SetVisible(false); }},
+      {"moved by code", [&] { p.a.Move(150, 150); }},
+  };
+  for (const auto& [name, change] : rows) {
+    SCOPED_TRACE(name);
+    p.Unload();
+    p.Show();
+    p.events.clear();
+    Press(p, At(500, 500));
+    MoveTo(p, At(600, 500));
+    ASSERT_TRUE(rt::testing::DragOutlineOf(p)->isVisible());
+    change();
+    EXPECT_FALSE(rt::testing::DragOutlineOf(p)->isVisible());
+    MoveTo(p, At(1800, 500));
+    Release(p, At(1900, 500));
+    EXPECT_EQ(p.events, (std::vector<std::string>{"a:0", "a:2"})) << "no more events, no drop";
+  }
+}
+
 TEST_F(ProbeTest, ManualDragModeStartsNoDrag) {
   p.a.SetDragMode(rt::vbManual);
   DragAlong(p, {At(500, 500), At(1800, 500)});
