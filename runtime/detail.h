@@ -154,6 +154,9 @@ long long ManualNowMs();
 // Applies a control's geometry, and that of bottom-aligned boxes after a window resize.
 void PlaceWidget(Control& c);
 void PlaceAligned(Form& form);
+// Takes Left and Top from where the window really is, once the player or the window manager
+// has moved it.
+void FollowWindowPosition(Form& form);
 
 // The drag of a control whose DragMode is automatic: followed through press, moves and release.
 void DragBegin(Form& form, Control& source, QPointF globalPos);

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -37,6 +38,10 @@ class FormWindow final : public QWidget {
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
     form_.Unload();
+  }
+  void moveEvent(QMoveEvent* e) override {
+    QWidget::moveEvent(e);
+    FollowWindowPosition(form_);
   }
   void keyPressEvent(QKeyEvent* e) override {
     // Enter presses the focused button, else the default one; Esc the cancel button.
@@ -335,9 +340,22 @@ void PlaceAligned(Form& form) {
     if (StateOf(*c).align != vbAlignNone) PlaceWidget(*c);
 }
 
+void FollowWindowPosition(Form& form) {
+  auto& f = FormAccess::Impl(form);
+  if (!f.window || !f.positioned) return;
+  const FrameMetrics m = MetricsOf(f);
+  const QPoint at = f.window->geometry().topLeft();
+  // Where the twips put it: keep them as set, which may lie between two pixels.
+  if (at == QPoint(Pixels(f.left) + m.frame, Pixels(f.top) + m.frame + m.caption)) return;
+  f.left = (at.x() - m.frame) * TwipsPerPixel;
+  f.top = (at.y() - m.frame - m.caption) * TwipsPerPixel;
+}
+
 namespace {
 
-void ApplyWindowGeometry(Form& form) {
+// Sizes the window; only a first showing or new Left or Top moves it, so a window the player
+// or the window manager moved keeps its top-left corner when it grows or shrinks.
+void ApplyWindowGeometry(Form& form, bool place) {
   auto& f = FormAccess::Impl(form);
   if (!f.window) return;
   const FrameMetrics m = MetricsOf(f);
@@ -349,7 +367,7 @@ void ApplyWindowGeometry(Form& form) {
   f.window->setFixedSize(cw, ch + bar);
   // The client area goes where the classic frame would have put it; the real window manager
   // draws its own frame around that.
-  if (f.positioned)
+  if (f.positioned && place)
     f.window->setGeometry(Pixels(f.left) + m.frame, Pixels(f.top) + m.frame + m.caption, cw,
                           ch + bar);
   PlaceAligned(form);
@@ -366,7 +384,7 @@ void ShowWindow(Form& form) {
       f.top = (screen.y() + (screen.height() - Pixels(f.height)) / 2) * TwipsPerPixel;
     }
     f.positioned = true;
-    ApplyWindowGeometry(form);
+    ApplyWindowGeometry(form, true);
   }
   const bool wasVisible = f.window->isVisible();
   f.window->show();
@@ -618,7 +636,7 @@ void Form::Load() {
   window->setWindowTitle(QString::fromStdString(f.caption));
   if (!f.iconFiles.empty()) window->setWindowIcon(detail::IconOf(f.iconFiles));
   for (Control* c : f.controls) detail::PlaceWidget(*c);
-  detail::ApplyWindowGeometry(*this);
+  detail::ApplyWindowGeometry(*this, true);
   FormAccess::RunFormLoad(*this);
 }
 
@@ -668,23 +686,23 @@ void Form::SetLeft(int twips) {
   Load();
   impl_->left = twips;
   impl_->positioned = true;
-  detail::ApplyWindowGeometry(*this);
+  detail::ApplyWindowGeometry(*this, true);
 }
 void Form::SetTop(int twips) {
   Load();
   impl_->top = twips;
   impl_->positioned = true;
-  detail::ApplyWindowGeometry(*this);
+  detail::ApplyWindowGeometry(*this, true);
 }
 void Form::SetWidth(int twips) {
   Load();
   impl_->width = twips;
-  detail::ApplyWindowGeometry(*this);
+  detail::ApplyWindowGeometry(*this, false);
 }
 void Form::SetHeight(int twips) {
   Load();
   impl_->height = twips;
-  detail::ApplyWindowGeometry(*this);
+  detail::ApplyWindowGeometry(*this, false);
 }
 int Form::ScaleWidth() const {
   const_cast<Form*>(this)->Load();

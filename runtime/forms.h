@@ -333,7 +333,9 @@ class Form {
 
   const std::string& Caption() const;
   void SetCaption(std::string caption);
-  // Outer sizes and position, title bar, menu bar and frame included, read back as set.
+  // Outer sizes and position, title bar, menu bar and frame included, read back as set; Left
+  // and Top follow the window when the player or the window manager moves it, and a new
+  // Width or Height keeps the top-left corner where it is.
   int Left() const;
   int Top() const;
   int Width() const;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QWindow>
 
 #include "runtime/basic.h"
 #include "runtime/qt_testing.h"
@@ -104,6 +105,20 @@ TEST_F(AboutCommand, OpensCompactFromItsDesignEveryTimeAndNeverClosesByItself) {
   ChooseMenu(game.main.mnuAbout);
   ChooseMenu(game.main.mnuAbout);
   EXPECT_EQ(opened, 2);
+}
+
+TEST_F(AboutCommand, MoreInfoLeavesTheWindowWhereThePlayerMovedIt) {
+  game.host.onModal = [&](rt::Form&) {
+    QWidget* window = rt::testing::WindowOf(game.about);
+    const QPoint moved = window->geometry().topLeft() + QPoint(200, 90);
+    window->windowHandle()->setPosition(moved);
+    QCoreApplication::processEvents();
+    ClickButton(game.about.cmdInfo);
+    EXPECT_EQ(game.about.Height(), 5595);
+    EXPECT_EQ(window->geometry().topLeft(), moved);
+    EXPECT_EQ(game.about.Left(), (moved.x() - 3) * 15);
+  };
+  ChooseMenu(game.main.mnuAbout);
 }
 
 TEST_F(AboutCommand, ADoubleClickOnMoreInfoIsTwoPresses) {

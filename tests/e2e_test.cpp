@@ -14,7 +14,11 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <thread>
+
+// So that a failed comparison of two points prints them.
+inline void PrintTo(const QPoint& p, std::ostream* os) { *os << "(" << p.x() << ", " << p.y() << ")"; }
 
 namespace {
 
@@ -32,7 +36,9 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
 // One Xvfb, one copy of the program in a folder of its own, and the tools to drive them.
 class Desktop {
  public:
-  Desktop() {
+  // With a window manager the program's windows get frames and title bars the player can
+  // drag them by, and the window manager has its say on where they go.
+  explicit Desktop(bool withWindowManager = false) {
     for (int n = 140; n < 240; ++n) {
       if (QFileInfo::exists(QString("/tmp/.X%1-lock").arg(n))) continue;
       display_ = QString(":%1").arg(n);
@@ -44,11 +50,26 @@ class Desktop {
       xvfb_.waitForFinished();
       display_.clear();
     }
+    if (display_.isEmpty() || !withWindowManager) return;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display_);
+    wm_.setProcessEnvironment(env);
+    wm_.setStandardOutputFile(QProcess::nullDevice());
+    wm_.setStandardErrorFile(QProcess::nullDevice());
+    wm_.start("openbox", {});
+    if (!wm_.waitForStarted(5000) ||
+        !WaitFor([&] { return Tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); },
+                 5s))
+      display_.clear();
   }
   ~Desktop() {
     if (app_.state() != QProcess::NotRunning) {
       app_.kill();
       app_.waitForFinished();
+    }
+    if (wm_.state() != QProcess::NotRunning) {
+      wm_.terminate();
+      if (!wm_.waitForFinished(3000)) wm_.kill();
     }
     xvfb_.terminate();
     if (!xvfb_.waitForFinished(3000)) xvfb_.kill();
@@ -98,6 +119,16 @@ class Desktop {
     };
     return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
   }
+  // Where the window's own area is on the screen, its menu bar included, frame excluded; under
+  // a window manager xdotool reports it off by the frame, xwininfo does not.
+  QRect ClientGeometry(const QString& id) {
+    const QString out = Tool("xwininfo", {"-id", id});
+    auto value = [&](const char* key) {
+      return QRegularExpression(QString("%1:\\s+(-?\\d+)").arg(key)).match(out).captured(1).toInt();
+    };
+    return {value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+            value("Height")};
+  }
   QImage Screenshot() {
     const QString file = folder_.filePath("shot.png");
     QFile::remove(file);
@@ -129,6 +160,7 @@ class Desktop {
  private:
   QString display_;
   QProcess xvfb_;
+  QProcess wm_;
   QProcess app_;
   QTemporaryDir folder_;
 };
@@ -316,6 +348,82 @@ TEST_F(RealWindow, TheAboutCommandOpensItMoreInfoMakesItTallerOkClosesIt) {
   desktop.Click(compact.topLeft() + QPoint(312 + 42, 128 + 11));  // OK
   EXPECT_TRUE(WaitFor([&] { return !desktop.WindowShown(about); }, 3s));
   EXPECT_EQ(desktop.App().state(), QProcess::Running);
+}
+
+TEST(UnderAWindowManager, WindowsStayWhereThePlayerMovedThem) {
+  Desktop desktop(true);
+  ASSERT_TRUE(desktop.Ready()) << "Xvfb or openbox did not start";
+  desktop.Launch();
+  const QString id = desktop.FindWindow("Tavro Puzzle", 15000);
+  ASSERT_FALSE(id.isEmpty());
+  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(id); }, 10s));
+  std::this_thread::sleep_for(500ms);
+  const QRect opened = desktop.ClientGeometry(id);
+  ASSERT_EQ(opened.width(), 436);
+
+  // By the title bar, which the window manager draws just above the window's own area.
+  desktop.Drag(opened.topLeft() + QPoint(120, -8), opened.topLeft() + QPoint(120 - 150, -8 - 90));
+  const QPoint placed = desktop.ClientGeometry(id).topLeft();
+  ASSERT_EQ(placed, opened.topLeft() + QPoint(-150, -90)) << "the window manager moved it";
+
+  // Points in the client area, below the menu bar, which is as tall as the window less it.
+  auto at = [&](int clientHeight, QPoint p) {
+    const QRect g = desktop.ClientGeometry(id);
+    return QPoint(g.x(), g.bottom() + 1 - clientHeight) + p;
+  };
+  auto settled = [&](const std::function<bool(QRect)>& done) {
+    WaitFor([&] { return done(desktop.ClientGeometry(id)); }, 3s);
+    std::this_thread::sleep_for(300ms);
+    return desktop.ClientGeometry(id).topLeft();
+  };
+  auto menuItem = [&](int title, int item) {
+    const auto titles = MenuTitles(desktop.Screenshot(), desktop.ClientGeometry(id));
+    ASSERT_EQ(titles.size(), 3u);
+    desktop.Click({titles[title], placed.y() + 9});
+    std::this_thread::sleep_for(400ms);
+    desktop.Click({titles[title] + 10, placed.y() + 26 + 19 * item});
+  };
+  auto tall = [](QRect g) { return g.height() > 300; };
+  auto shortWindow = [](QRect g) { return g.height() < 300; };
+
+  desktop.Click(at(254, {53, 222}));  // Start New Game
+  EXPECT_EQ(settled(tall), placed) << "Start";
+
+  const int gap = GapOf(desktop.Screenshot(), at(321, {}));
+  ASSERT_GE(gap, 0);
+  const int beside = gap % 4 < 3 ? gap + 1 : gap - 1;
+  desktop.Drag(HolderCentre(at(321, {}), beside), HolderCentre(at(321, {}), gap));
+  EXPECT_EQ(GapOf(desktop.Screenshot(), at(321, {})), beside) << "a tile moved";
+  EXPECT_EQ(desktop.ClientGeometry(id).topLeft(), placed) << "a move";
+
+  desktop.Click(at(321, {30, 321 - 47 + 38}));  // Display Loaded Picture During Play
+  EXPECT_EQ(settled([](QRect g) { return g.width() < 300; }), placed) << "the display box";
+
+  desktop.Click(at(321, {158, 321 - 47 + 15}));  // Stop Game
+  EXPECT_EQ(settled(shortWindow), placed) << "Stop";
+
+  menuItem(0, 0);  // Game > New Game
+  EXPECT_EQ(settled(tall), placed) << "New Game";
+
+  menuItem(0, 1);  // Game > Stop Game
+  EXPECT_EQ(settled(shortWindow), placed) << "Stop Game";
+
+  menuItem(2, 0);  // Help > About
+  const QString about = desktop.FindWindow("About Tavro Puzzle", 5000);
+  ASSERT_FALSE(about.isEmpty());
+  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(about); }, 5s));
+  std::this_thread::sleep_for(300ms);
+  const QRect compact = desktop.ClientGeometry(about);
+  desktop.Drag(compact.topLeft() + QPoint(60, -8), compact.topLeft() + QPoint(60 + 100, -8 + 120));
+  const QPoint aboutPlaced = desktop.ClientGeometry(about).topLeft();
+  ASSERT_EQ(aboutPlaced, compact.topLeft() + QPoint(100, 120));
+  desktop.Click(aboutPlaced + QPoint(312 + 42, 168 + 11));  // More Info
+  ASSERT_TRUE(WaitFor([&] { return desktop.ClientGeometry(about).height() > compact.height(); }, 3s));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(desktop.ClientGeometry(about).topLeft(), aboutPlaced) << "More Info";
+  desktop.Click(aboutPlaced + QPoint(312 + 42, 128 + 11));  // OK
+  EXPECT_TRUE(WaitFor([&] { return !desktop.WindowShown(about); }, 3s));
+  EXPECT_EQ(desktop.ClientGeometry(id).topLeft(), placed);
 }
 
 QColor Piece(int k) { return QColor::fromHsv(k * 22, 220, 120 + (k % 4) * 40); }

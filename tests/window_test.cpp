@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QTest>
+#include <QWindow>
 
 #include "runtime/basic.h"
 #include "runtime/qt_testing.h"
@@ -235,6 +236,38 @@ TEST_F(Commands, AfterAWinTheOptionStillResizes) {
   ASSERT_EQ(game.host.messages.size(), 1u);
   ClickButton(f.chkDispLoadPic);
   ExpectOption(3330, 0, false);
+}
+
+TEST_F(Commands, TheWindowStaysWhereThePlayerMovedIt) {
+  QWidget* window = rt::testing::WindowOf(f);
+  const QPoint moved = window->geometry().topLeft() + QPoint(-130, 70);
+  window->windowHandle()->setPosition(moved);  // as the window manager does for the player
+  QCoreApplication::processEvents();
+  ASSERT_EQ(window->geometry().topLeft(), moved);
+  // Left and Top are the outer window's: a 3-pixel frame and an 18-pixel caption outside.
+  const int left = (moved.x() - 3) * 15, top = (moved.y() - 3 - 18) * 15;
+  EXPECT_EQ(f.Left(), left);
+  EXPECT_EQ(f.Top(), top);
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"Start", [&] { ClickButton(f.cmdStart); }},
+      {"a move", [&] { DragAlong(f, {CenterOf(f.picHolder(4)), CenterOf(f.picHolder(5))}); }},
+      {"the display box", [&] { ClickButton(f.chkDispLoadPic); }},
+      {"Stop", [&] { ClickButton(f.cmdStop); }},
+      {"New Game", [&] { ChooseMenu(f.mnuNewGame); }},
+      {"Stop Game", [&] { ChooseMenu(f.mnuStopGame); }},
+  };
+  for (const auto& [name, step] : steps) {
+    SCOPED_TRACE(name);
+    step();
+    EXPECT_EQ(window->geometry().topLeft(), moved);
+    EXPECT_EQ(f.Left(), left);
+    EXPECT_EQ(f.Top(), top);
+  }
+  EXPECT_EQ(f.lblMoveCount.Caption(), "0") << "the move was made, then New Game reset it";
+  // Code still places the window where it says.
+  f.SetLeft(1500);
+  EXPECT_EQ(window->geometry().left(), 100 + 3);
+  EXPECT_EQ(f.Left(), 1500);
 }
 
 TEST_F(Commands, StopWhenStoppedChangesNothingAndNewGameRestartsAtOnce) {
