@@ -32,23 +32,31 @@ ControlImpl& StateOf(const Control& c) { return *FormAccess::State(c); }
 
 class FormWindow final : public QWidget {
  public:
-  FormWindow(Form& form, Qt::WindowFlags flags) : QWidget(nullptr, flags), form_(form) {}
+  FormWindow(Form& form, Qt::WindowFlags flags) : QWidget(nullptr, flags), form_(&form) {}
+  // An unloaded form's window lives on until Qt deletes it, and may outlive the form.
+  void Detach() { form_ = nullptr; }
 
  protected:
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
-    form_.Unload();
+    if (form_) form_->Unload();
+  }
+  bool event(QEvent* e) override {
+    // A modal window takes the pointer from this one: the release of a drag under way will
+    // never come here, so the drag ends now, without a drop.
+    if (form_ && e->type() == QEvent::WindowBlocked) DragCancel(*form_);
+    return QWidget::event(e);
   }
   void moveEvent(QMoveEvent* e) override {
     QWidget::moveEvent(e);
-    FollowWindowPosition(form_);
+    if (form_) FollowWindowPosition(*form_);
   }
   void keyPressEvent(QKeyEvent* e) override {
     // Enter presses the focused button, else the default one; Esc the cancel button.
-    auto& f = FormAccess::Impl(form_);
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     const bool esc = e->key() == Qt::Key_Escape;
-    if (!enter && !esc) return QWidget::keyPressEvent(e);
+    if (!form_ || (!enter && !esc)) return QWidget::keyPressEvent(e);
+    auto& f = FormAccess::Impl(*form_);
     if (enter) {
       if (auto* focused = qobject_cast<QPushButton*>(focusWidget())) {
         focused->click();
@@ -67,7 +75,7 @@ class FormWindow final : public QWidget {
   }
 
  private:
-  Form& form_;
+  Form* form_;
 };
 
 class ClientWidget final : public QWidget {
@@ -650,6 +658,7 @@ void Form::Unload() {
   for (Control* c : f.controls) FormAccess::DropState(*c);
   // Unloading may come from inside one of the window's own events: delete it afterwards.
   if (f.window) {
+    static_cast<detail::FormWindow*>(f.window.data())->Detach();
     f.window->hide();
     f.window->deleteLater();
   }

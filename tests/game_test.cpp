@@ -270,6 +270,18 @@ TEST_F(Playing, AStateChangeUnderAHeldTileEndsTheDragWithoutADrop) {
   }
 }
 
+TEST_F(Playing, AWindowOpenedOverAHeldTileEndsTheDrag) {
+  ClickButton(f.cmdStart);  // the first deal's gap is holder 5
+  Press(f, HolderCentre(f, 4));
+  MoveTo(f, HolderCentre(f, 4) + QPoint(3, 0));
+  ChooseMenu(f.mnuAbout);  // by the keyboard: the button is still down
+  // The release went to the About window, or nowhere while it blocked this one.
+  EXPECT_FALSE(rt::testing::DragOutlineOf(f)->isVisible());
+  Release(f, HolderCentre(f, 5));
+  EXPECT_EQ(GapOf(f), 5);
+  EXPECT_EQ(f.lblMoveCount.Caption(), "0");
+}
+
 TEST(Deal, FollowsTheWeightsOfRoundedDraws) {
   GameFixture game;
   game.Start();

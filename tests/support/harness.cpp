@@ -36,6 +36,8 @@ std::optional<std::string> ScriptedHost::ShowOpen(const rt::OpenFileRequest& req
 
 void ScriptedHost::RunModal(rt::Form& form) {
   modalForms.push_back(form.Name());
+  // Modal as the real host shows it, so the windows below are blocked meanwhile.
+  if (QWidget* w = rt::testing::WindowOf(form)) w->setWindowModality(Qt::ApplicationModal);
   form.Show(0);
   if (onModal) onModal(form);
   if (form.IsLoaded()) form.Unload();
