@@ -766,8 +766,7 @@ int Control::Left() const { return impl().left; }
 int Control::Top() const { return impl().top; }
 int Control::Width() const { return impl().width; }
 int Control::Height() const { return impl().height; }
-// Placing a dragged control by code ends its drag: the place it was grabbed at is gone, and
-// the game moves tiles only to deal them anew or to send them home.
+// Placing a dragged control by code ends its drag: the place it was grabbed at is gone.
 void Control::SetLeft(int twips) {
   impl().left = twips;
   detail::EndDragFrom(*this);
@@ -799,7 +798,8 @@ bool Control::Visible() const { return impl().visible; }
 void Control::SetVisible(bool visible) {
   ControlImpl& s = impl();
   const QWidget* focused = s.widget->window()->focusWidget();
-  const bool hadFocus = !visible && focused && (focused == s.widget || s.widget->isAncestorOf(focused));
+  const bool hadFocus =
+      !visible && focused && (focused == s.widget || s.widget->isAncestorOf(focused));
   if (!visible) detail::EndDragFrom(*this);
   s.visible = visible;
   s.widget->setVisible(visible);

@@ -108,7 +108,7 @@ class Control {
 
   // Automatic: a press, a double click's second press too, starts a drag. A drag ends without
   // a drop when code cancels it, sets the drag mode to manual, hides or places the control
-  // (or its container), or unloads the form.
+  // (or its container), or unloads the form, and when a modal window blocks the form.
   int DragMode() const;
   void SetDragMode(int mode);
   // vbCancel ends the drag under way without a drop.

@@ -18,7 +18,9 @@
 #include <thread>
 
 // So that a failed comparison of two points prints them.
-inline void PrintTo(const QPoint& p, std::ostream* os) { *os << "(" << p.x() << ", " << p.y() << ")"; }
+inline void PrintTo(const QPoint& p, std::ostream* os) {
+  *os << "(" << p.x() << ", " << p.y() << ")";
+}
 
 namespace {
 
@@ -57,10 +59,10 @@ class Desktop {
     wm_.setStandardOutputFile(QProcess::nullDevice());
     wm_.setStandardErrorFile(QProcess::nullDevice());
     wm_.start("openbox", {});
-    if (!wm_.waitForStarted(5000) ||
-        !WaitFor([&] { return Tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); },
-                 5s))
-      display_.clear();
+    auto managed = [&] {
+      return Tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+    };
+    if (!wm_.waitForStarted(5000) || !WaitFor(managed, 5s)) display_.clear();
   }
   ~Desktop() {
     if (app_.state() != QProcess::NotRunning) {
