@@ -246,7 +246,7 @@ TEST_F(Playing, AStateChangeUnderAHeldTileEndsTheDragWithoutADrop) {
   const std::vector<Row> rows = {
       {"Stop by its access key", [&] {
          QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::AltModifier);
-         QTest::qWaitFor([&] { return !f.cmdStop.Visible(); });
+         ASSERT_TRUE(QTest::qWaitFor([&] { return !f.cmdStop.Visible(); }));
        }, false},
       {"Stop Game chosen", [&] { ChooseMenu(f.mnuStopGame); }, false},
       {"New Game chosen", [&] { ChooseMenu(f.mnuNewGame); }, true},
