@@ -1,7 +1,9 @@
 // Loading a picture, cutting it into the sixteen preview cells, and keeping it as the default.
 #include <new>
 
+#include "picture/kept.h"
 #include "runtime/basic.h"
+#include "runtime/files.h"
 #include "runtime/picture.h"
 #include "ui/main/frmPicturePuzzle.h"
 
@@ -24,7 +26,11 @@ bool frmPicturePuzzle::LoadPuzzlePicture(std::string PicturePath, bool SaveAsDef
       }
     }
     PictureLoaded = true;
-    if (SaveAsDefault) rt::SavePicture(picture, rt::App::Path() + "/Dove.jpg");
+    if (SaveAsDefault) {
+      const std::string kept = KeptPicturePath();
+      rt::MakeFolder(kept.substr(0, kept.rfind('/')));
+      rt::SavePicture(picture, kept);
+    }
     return true;
   } catch (const rt::Error&) {
     return false;

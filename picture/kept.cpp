@@ -1,0 +1,29 @@
+// The shipped pictures' folder and the place of the kept picture.
+#include "picture/kept.h"
+
+#include "runtime/basic.h"
+#include "runtime/files.h"
+
+#ifndef TAVRO_DATA_DIR
+#define TAVRO_DATA_DIR "."
+#endif
+
+namespace {
+constexpr const char* KeptName = "Dove.jpg";
+}
+
+std::string ShippedFile(const std::string& name) {
+  const std::string beside = rt::App::Path() + "/" + name;
+  if (rt::FileExists(beside)) return beside;
+  return rt::App::Path() + "/" TAVRO_DATA_DIR "/" + name;
+}
+
+std::string KeptPicturePath() {
+  if (rt::FolderWritable(rt::App::Path())) return rt::App::Path() + "/" + KeptName;
+  return rt::UserDataFolder("tavro-puzzle") + "/" + KeptName;
+}
+
+std::string StartupPicturePath() {
+  const std::string kept = KeptPicturePath();
+  return rt::FileExists(kept) ? kept : ShippedFile(KeptName);
+}
