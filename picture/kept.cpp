@@ -27,3 +27,10 @@ std::string StartupPicturePath() {
   const std::string kept = KeptPicturePath();
   return rt::FileExists(kept) ? kept : ShippedFile(KeptName);
 }
+
+std::vector<std::string> ShippedIcons() {
+  std::vector<std::string> files;
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    files.push_back(ShippedFile("tavro-puzzle-" + std::to_string(size) + ".png"));
+  return files;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // A file shipped with the game: beside the program, as in the build folder and the per-user
 // install, else in the data folder the build was configured with, as in a system install.
@@ -11,3 +12,5 @@ std::string ShippedFile(const std::string& name);
 std::string KeptPicturePath();
 // What start-up loads: the kept picture when there is one, else the one shipped with the game.
 std::string StartupPicturePath();
+// The globe at every size shipped, for the windows' icons.
+std::vector<std::string> ShippedIcons();

@@ -50,7 +50,7 @@ void frmPicturePuzzle::Design() {
   SetBorderStyle(rt::vbFormFixedSingle);
   SetStartUpPosition(rt::vbStartUpScreen);
   SetBackColor(LightYellow);
-  SetIcon({rt::App::Path() + "/tavro-puzzle.png", rt::App::Path() + "/tavro-puzzle-16.png"});
+  SetIcon(ShippedIcons());
   SetWidth(6630);
   SetHeight(4475);
 
