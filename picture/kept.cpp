@@ -1,6 +1,8 @@
 // The shipped pictures' folder and the place of the kept picture.
 #include "picture/kept.h"
 
+#include <string_view>
+
 #include "runtime/basic.h"
 #include "runtime/files.h"
 
@@ -10,6 +12,9 @@
 
 namespace {
 constexpr const char* KeptName = "Dove.jpg";
+// Built with the pictures apart from the program, as a system package is, the program's folder
+// is the system's, even for root: never keep a picture there.
+constexpr bool SystemLayout = std::string_view(TAVRO_DATA_DIR) != ".";
 }
 
 std::string ShippedFile(const std::string& name) {
@@ -19,7 +24,7 @@ std::string ShippedFile(const std::string& name) {
 }
 
 std::string KeptPicturePath() {
-  if (rt::FolderWritable(rt::App::Path())) return rt::App::Path() + "/" + KeptName;
+  if (!SystemLayout && rt::FolderWritable(rt::App::Path())) return rt::App::Path() + "/" + KeptName;
   return rt::UserDataFolder("tavro-puzzle") + "/" + KeptName;
 }
 
