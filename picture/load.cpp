@@ -3,11 +3,14 @@
 
 #include "picture/kept.h"
 #include "runtime/basic.h"
+#include "runtime/busy.h"
 #include "runtime/files.h"
 #include "runtime/picture.h"
 #include "ui/main/frmPicturePuzzle.h"
 
 bool frmPicturePuzzle::LoadPuzzlePicture(std::string PicturePath, bool SaveAsDefault) {
+  // Reading, cutting and keeping a large photo takes a moment.
+  const rt::BusyPointer busy;
   try {
     const rt::Picture picture = rt::LoadPicture(PicturePath);
     // 1.75 HIMETRIC per twip stands in for the exact 1.7639, so W and H come out about 0.8 %

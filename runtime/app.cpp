@@ -8,11 +8,54 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "runtime/detail.h"
 #include "runtime/forms.h"
 
 namespace rt {
+
+namespace {
+
+// True when the local X server DISPLAY names takes connections: XWayland under a Wayland
+// session. A display on another host counts as reachable; Qt says so if it is not.
+bool XServerReachable(std::string_view display) {
+  if (display.empty()) return false;
+  if (display.front() != ':') return true;
+  const std::string number(display.substr(1, display.find('.') - 1));
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return true;
+  const std::string path = "/tmp/.X11-unix/X" + number;
+  // XWayland listens on the abstract socket too, which works inside sandboxes without /tmp.
+  for (bool abstract : {true, false}) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + (abstract ? 1 : 0), path.c_str(), path.size());
+    const socklen_t length =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
+    ::close(fd);
+    if (connected) return true;
+  }
+  return false;
+}
+
+// A Wayland compositor does not let a client place its windows, and the game places them;
+// when the player has not chosen a platform and XWayland is there, run on it.
+void ChoosePlatform() {
+  const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  if (chosen && *chosen) return;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* display = std::getenv("DISPLAY");
+  if (wayland && *wayland && display && XServerReachable(display)) setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
+}  // namespace
 
 struct Application::Impl {
   QApplication app;
@@ -20,7 +63,7 @@ struct Application::Impl {
 };
 
 Application::Application(int& argc, char** argv, const ProgramInfo& info)
-    : impl_(std::make_unique<Impl>(argc, argv)) {
+    : impl_((ChoosePlatform(), std::make_unique<Impl>(argc, argv))) {
   if (!info.command.empty()) {
     QApplication::setApplicationName(QString::fromStdString(info.command));
     QApplication::setApplicationVersion(QString::fromStdString(info.version));

@@ -14,6 +14,7 @@ display=${CHECK_DISPLAY:-:41}
 mirror=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null ||
          awk '/^deb / {print $2; exit}' /etc/apt/sources.list)
 root=$(mktemp -d /var/tmp/tavro-root.XXXXXX)
+chmod 755 "$root"
 log=$root.log
 cleanup() {
   set +e
@@ -64,6 +65,13 @@ start_game() {
   [ -n "$id" ] || fail "the installed game's window never appeared"
   sleep 3  # the splash closes by itself
 }
+end_game() {  # through Exit, as a player ends it
+  xdotool windowfocus --sync "$id" key alt+x
+  for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$game" 2>/dev/null && fail "Exit did not end the game"
+  wait "$game" || fail "the game did not end cleanly"
+  game=""
+}
 red_share() {  # share of pure red pixels in the main window, in per cent
   import -window "$id" "$shots/$1.png"
   convert "$shots/$1.png" -fill black +opaque '#ff0000' -fill white -opaque '#ff0000' \
@@ -73,7 +81,7 @@ red_share() {  # share of pure red pixels in the main window, in per cent
 step "first start: the shipped picture, then Load Picture"
 start_game
 [ "$(red_share first)" -lt 5 ] || fail "red before any picture was loaded"
-xdotool key --window "$id" alt+l
+xdotool windowfocus --sync "$id" key alt+l
 dialog=""
 for _ in $(seq 50); do
   dialog=$(xdotool search --onlyvisible --name '^Load Picture$' 2>/dev/null | head -n1) || true
@@ -90,16 +98,12 @@ kept=$root/home/player/.local/share/tavro-puzzle/Dove.jpg
 [ "$(head -c 2 "$kept")" = BM ] || fail "the kept picture is not a bitmap"
 step "kept: $(chroot "$root" ls -l /home/player/.local/share/tavro-puzzle/Dove.jpg)"
 [ ! -e "$root/usr/games/Dove.jpg" ] || fail "a picture was written into /usr/games"
-xdotool key --window "$id" alt+x
-wait "$game" || fail "the game did not end cleanly"
-game=""
+end_game
 
 step "second start: the kept picture comes back"
 start_game
 share=$(red_share second)
 [ "$share" -ge 30 ] || fail "only $share % of the window shows the kept picture"
 step "the window after the restart is $share % red: the kept picture is shown"
-xdotool key --window "$id" alt+x
-wait "$game" || fail "the game did not end cleanly"
-game=""
+end_game
 step "passed"
