@@ -132,6 +132,9 @@ std::optional<int> Application::HandleCommandLine(int argc, char** argv, const P
     std::printf("%s %s\n", info.name.c_str(), info.version.c_str());
     return 0;
   }
+  // The platform the player named wins over the environment, for the display check too.
+  if (parser.isSet(QStringLiteral("platform")))
+    setenv("QT_QPA_PLATFORM", qPrintable(parser.value(QStringLiteral("platform"))), 1);
   if (!parser.positionalArguments().isEmpty())
     return refuse(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
   return std::nullopt;

@@ -16,7 +16,7 @@ trap cleanup EXIT
 # The program alone with the shipped pictures, so a picture kept while playing stays out.
 cp "$build/tavro-puzzle" "$work/"
 cp assets/Dove.jpg assets/about-art.gif assets/about-emblem.bmp assets/tavro-puzzle-*.png "$work/"
-Xvfb "$display" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 640x480x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 mkdir -m 700 "$work/run"

@@ -45,7 +45,7 @@ shots=$(mktemp -d)
 convert -size 200x200 xc:'#ff0000' "BMP3:$root/home/player/red.bmp"
 chroot "$root" chown player /home/player/red.bmp
 
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 800x600x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 mkdir -p "$root/tmp/.X11-unix"

@@ -32,5 +32,11 @@ run; status=$?
 [ $status -eq 1 ] || fail "no display: status $status"
 grep -q 'start it from your desktop' "$err" || fail "no display: '$(cat "$err")'"
 grep -q 'QT_QPA_PLATFORM' "$err" && fail "no display: names a test variable"
+# Qt's own options pass through: a platform named on the command line needs no display.
+runtime=$(mktemp -d)
+XDG_RUNTIME_DIR=$runtime timeout 3 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+  "$program" -platform offscreen >/dev/null 2>"$err"; status=$?
+rm -rf "$runtime"
+[ $status -eq 124 ] || fail "-platform offscreen: ended with status $status: $(head -n1 "$err")"
 [ $failed -eq 0 ] && echo "command_line_test: passed"
 exit $failed
