@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: those the game needs to build and run, and
 # with --tests those of the test suite and CI, with --package those of the Debian package,
-# with --system-check those of scripts/system-check.sh.
+# with --system-check and --wayland-check those of the scripts of those names.
 set -euo pipefail
 
 packages=(
@@ -16,6 +16,7 @@ case "${1:-}" in
                desktop-file-utils appstream dpkg-dev debhelper lintian qt6-gtk-platformtheme) ;;
   --package) packages+=(dpkg-dev debhelper lintian) ;;
   --system-check) packages+=(debootstrap xvfb x11-utils xdotool imagemagick) ;;
+  --wayland-check) packages+=(weston xwayland qt6-wayland xdotool) ;;
 esac
 
 missing=()
