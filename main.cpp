@@ -7,12 +7,17 @@
 #include "ui/main/frmPicturePuzzle.h"
 
 int main(int argc, char** argv) {
+  const rt::ProgramInfo info{"Tavro Puzzle", "tavro-puzzle", "1.01",
+                             "A 4 x 4 sliding picture puzzle: put fifteen tiles back in order, with "
+                             "numbers or the pieces of your own picture.",
+                             "org.tavropuzzle.TavroPuzzle"};
+  if (auto status = rt::Application::HandleCommandLine(argc, argv, info)) return *status;
   std::string why;
   if (!rt::Application::DisplayAvailable(why)) {
     std::fprintf(stderr, "tavro-puzzle: %s\n", why.c_str());
     return 1;
   }
-  rt::Application app(argc, argv);
+  rt::Application app(argc, argv, info);
   frmAbout about;
   frmPicturePuzzle main(about);
   return app.Run(main);

@@ -1,5 +1,6 @@
 // Draws the program's own pictures: the default puzzle picture, the globe icon and the About
 // window's artwork and emblem. Run by make-assets.sh; its output is kept in this folder.
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -8,6 +9,7 @@
 #include <QRadialGradient>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -95,13 +97,27 @@ QImage DefaultPicture() {
 }
 
 // A globe showing the Americas: blue oceans, green land, a black outline, clear outside.
-QImage Globe(int size) {
+// Drawn in a 32-unit box; both continents are outlines in that box.
+const QRectF GlobeDisc(1, 1, 30, 30);
+const std::vector<QPointF> GlobeNorth = {{4, 6},   {10, 3},  {18, 4}, {21, 7}, {17, 10},
+                                         {15, 14}, {12, 16}, {9, 13}, {6, 11}, {3, 10}};
+const std::vector<QPointF> GlobeSouth = {{13, 16}, {16, 17}, {21, 19}, {22, 22}, {19, 26},
+                                         {16, 30}, {14, 29}, {14, 24}, {12, 20}};
+
+QPolygonF Scaled(const std::vector<QPointF>& points, double s) {
+  QPolygonF out;
+  for (QPointF p : points) out << p * s;
+  return out;
+}
+
+// Up to 32 pixels: the classic sixteen-colour look, each pixel placed.
+QImage ClassicGlobe(int size) {
   QImage image(size, size, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing, size > 16);
   const double s = size / 32.0;
-  const QRectF disc(1 * s, 1 * s, 30 * s, 30 * s);
+  const QRectF disc(GlobeDisc.topLeft() * s, GlobeDisc.size() * s);
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(0, 0, 255));
   p.drawEllipse(disc);
@@ -109,15 +125,8 @@ QImage Globe(int size) {
   clip.addEllipse(disc);
   p.setClipPath(clip);
   p.setBrush(QColor(0, 160, 0));
-  QPolygonF north, south;
-  for (auto [x, y] : {std::pair{4, 6}, {10, 3}, {18, 4}, {21, 7}, {17, 10}, {15, 14}, {12, 16}, {9, 13},
-                      {6, 11}, {3, 10}})
-    north << QPointF(x * s, y * s);
-  for (auto [x, y] : {std::pair{13, 16}, {16, 17}, {21, 19}, {22, 22}, {19, 26}, {16, 30}, {14, 29},
-                      {14, 24}, {12, 20}})
-    south << QPointF(x * s, y * s);
-  p.drawPolygon(north);
-  p.drawPolygon(south);
+  p.drawPolygon(Scaled(GlobeNorth, s));
+  p.drawPolygon(Scaled(GlobeSouth, s));
   p.setClipping(false);
   p.setBrush(Qt::NoBrush);
   p.setPen(QPen(Qt::black, size > 16 ? 1.5 : 1));
@@ -130,6 +139,74 @@ QImage Globe(int size) {
                          qRgb(96, 96, 255), qRgb(96, 192, 96), qRgb(192, 192, 192), qRgb(255, 255, 255)};
   QImage indexed = image.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither);
   return indexed;
+}
+
+// The colours of the large globe, shared with the scalable one.
+const QColor OceanLight(70, 120, 255), OceanDark(0, 0, 190), LandLight(40, 190, 60),
+    LandDark(0, 120, 0), Rim(10, 10, 40);
+
+// From 48 pixels: the same globe, smooth, lit from the upper left.
+QImage SmoothGlobe(int size) {
+  QImage image(size, size, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 32.0, size / 32.0);
+  QRadialGradient ocean(QPointF(11, 10), 22);
+  ocean.setColorAt(0, OceanLight);
+  ocean.setColorAt(1, OceanDark);
+  p.setPen(Qt::NoPen);
+  p.setBrush(ocean);
+  p.drawEllipse(GlobeDisc);
+  QPainterPath clip;
+  clip.addEllipse(GlobeDisc);
+  p.setClipPath(clip);
+  QRadialGradient land(QPointF(11, 10), 22);
+  land.setColorAt(0, LandLight);
+  land.setColorAt(1, LandDark);
+  p.setBrush(land);
+  p.drawPolygon(Scaled(GlobeNorth, 1));
+  p.drawPolygon(Scaled(GlobeSouth, 1));
+  p.setClipping(false);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(Rim, 1.0));
+  p.drawEllipse(GlobeDisc);
+  return image;
+}
+
+QImage Globe(int size) { return size <= 32 ? ClassicGlobe(size) : SmoothGlobe(size); }
+
+// The smooth globe as SVG text, for desktops that scale icons themselves.
+QByteArray GlobeSvg() {
+  auto points = [](const std::vector<QPointF>& list) {
+    QStringList out;
+    for (QPointF p : list) out << QString("%1,%2").arg(p.x()).arg(p.y());
+    return out.join(' ');
+  };
+  auto stops = [](QColor light, QColor dark) {
+    return QString("<stop offset=\"0\" stop-color=\"%1\"/><stop offset=\"1\" stop-color=\"%2\"/>")
+        .arg(light.name(), dark.name());
+  };
+  const QString c = QString::number(GlobeDisc.center().x()), r = QString::number(GlobeDisc.width() / 2);
+  QString svg;
+  svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 32 32\">\n";
+  svg += "  <defs>\n";
+  svg += "    <radialGradient id=\"ocean\" gradientUnits=\"userSpaceOnUse\" cx=\"11\" cy=\"10\" r=\"22\">" +
+         stops(OceanLight, OceanDark) + "</radialGradient>\n";
+  svg += "    <radialGradient id=\"land\" gradientUnits=\"userSpaceOnUse\" cx=\"11\" cy=\"10\" r=\"22\">" +
+         stops(LandLight, LandDark) + "</radialGradient>\n";
+  svg += "    <clipPath id=\"disc\"><circle cx=\"" + c + "\" cy=\"" + c + "\" r=\"" + r + "\"/></clipPath>\n";
+  svg += "  </defs>\n";
+  svg += "  <circle cx=\"" + c + "\" cy=\"" + c + "\" r=\"" + r + "\" fill=\"url(#ocean)\"/>\n";
+  svg += "  <g clip-path=\"url(#disc)\" fill=\"url(#land)\">\n";
+  svg += "    <polygon points=\"" + points(GlobeNorth) + "\"/>\n";
+  svg += "    <polygon points=\"" + points(GlobeSouth) + "\"/>\n";
+  svg += "  </g>\n";
+  svg += "  <circle cx=\"" + c + "\" cy=\"" + c + "\" r=\"" + r + "\" fill=\"none\" stroke=\"" + Rim.name() +
+         "\" stroke-width=\"1\"/>\n";
+  svg += "</svg>\n";
+  return svg.toUtf8();
 }
 
 // The About window's artwork: a little board of tiles with one gap, on a clear ground.
@@ -188,8 +265,10 @@ QImage Emblem() {
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   DefaultPicture().save("Dove.jpg", "JPEG", 90);
-  Globe(32).save("tavro-puzzle.png");
-  Globe(16).save("tavro-puzzle-16.png");
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    Globe(size).save(QString("tavro-puzzle-%1.png").arg(size));
+  QFile svg("tavro-puzzle.svg");
+  if (!svg.open(QIODevice::WriteOnly) || svg.write(GlobeSvg()) < 0) return 1;
   Artwork().save("about-art.png");
   Emblem().save("about-emblem.bmp", "BMP");
   return 0;

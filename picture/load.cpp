@@ -1,11 +1,16 @@
 // Loading a picture, cutting it into the sixteen preview cells, and keeping it as the default.
 #include <new>
 
+#include "picture/kept.h"
 #include "runtime/basic.h"
+#include "runtime/busy.h"
+#include "runtime/files.h"
 #include "runtime/picture.h"
 #include "ui/main/frmPicturePuzzle.h"
 
 bool frmPicturePuzzle::LoadPuzzlePicture(std::string PicturePath, bool SaveAsDefault) {
+  // Reading, cutting and keeping a large photo takes a moment.
+  const rt::BusyPointer busy;
   try {
     const rt::Picture picture = rt::LoadPicture(PicturePath);
     // 1.75 HIMETRIC per twip stands in for the exact 1.7639, so W and H come out about 0.8 %
@@ -24,7 +29,11 @@ bool frmPicturePuzzle::LoadPuzzlePicture(std::string PicturePath, bool SaveAsDef
       }
     }
     PictureLoaded = true;
-    if (SaveAsDefault) rt::SavePicture(picture, rt::App::Path() + "/Dove.jpg");
+    if (SaveAsDefault) {
+      const std::string kept = KeptPicturePath();
+      rt::MakeFolder(kept.substr(0, kept.rfind('/')));
+      rt::SavePicture(picture, kept);
+    }
     return true;
   } catch (const rt::Error&) {
     return false;

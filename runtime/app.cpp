@@ -2,22 +2,74 @@
 #include "runtime/app.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QImageReader>
 #include <QStyleFactory>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "runtime/detail.h"
 #include "runtime/forms.h"
 
 namespace rt {
 
+namespace {
+
+// True when the local X server DISPLAY names takes connections: XWayland under a Wayland
+// session. A display on another host counts as reachable; Qt says so if it is not.
+bool XServerReachable(std::string_view display) {
+  if (display.empty()) return false;
+  if (display.front() != ':') return true;
+  const std::string number(display.substr(1, display.find('.') - 1));
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return true;
+  const std::string path = "/tmp/.X11-unix/X" + number;
+  // XWayland listens on the abstract socket too, which works inside sandboxes without /tmp.
+  for (bool abstract : {true, false}) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + (abstract ? 1 : 0), path.c_str(), path.size());
+    const socklen_t length =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
+    ::close(fd);
+    if (connected) return true;
+  }
+  return false;
+}
+
+// A Wayland compositor does not let a client place its windows, and the game places them;
+// when the player has not chosen a platform and XWayland is there, run on it.
+void ChoosePlatform() {
+  const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  if (chosen && *chosen) return;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* display = std::getenv("DISPLAY");
+  if (wayland && *wayland && display && XServerReachable(display)) setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
+}  // namespace
+
 struct Application::Impl {
   QApplication app;
   Impl(int& argc, char** argv) : app(argc, argv) {}
 };
 
-Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv)) {
+Application::Application(int& argc, char** argv, const ProgramInfo& info)
+    : impl_((ChoosePlatform(), std::make_unique<Impl>(argc, argv))) {
+  if (!info.command.empty()) {
+    QApplication::setApplicationName(QString::fromStdString(info.command));
+    QApplication::setApplicationVersion(QString::fromStdString(info.version));
+    // Lets the desktop match the windows to the desktop entry, its name and its icon.
+    QGuiApplication::setDesktopFileName(QString::fromStdString(info.desktopId));
+  }
   QApplication::setStyle(QStyleFactory::create("Fusion"));
   // The program decides when it ends: when its last window is unloaded.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -42,6 +94,52 @@ int Application::Run(Form& startup) {
   return QApplication::exec();
 }
 
+std::optional<int> Application::HandleCommandLine(int argc, char** argv, const ProgramInfo& info) {
+  // A core application is enough to read the arguments, and needs no display.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QString::fromStdString(info.description));
+  // Qt's own options, which the toolkit reads later, as "-platform xcb".
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  for (const char* name : {"platform", "display", "style", "qwindowgeometry", "qwindowtitle"}) {
+    QCommandLineOption qtOption(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+    qtOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(qtOption);
+  }
+  const QCommandLineOption help = parser.addHelpOption();
+  const QCommandLineOption version = parser.addVersionOption();
+  const QString command = QString::fromStdString(info.command);
+  auto refuse = [&](const QString& what) {
+    std::fprintf(stderr, "%s: %s (see '%s --help')\n", qPrintable(command), qPrintable(what),
+                 qPrintable(command));
+    return 2;
+  };
+  if (!parser.parse(arguments)) {
+    QString error = parser.errorText();
+    if (error.endsWith(QLatin1Char('.'))) error.chop(1);
+    return refuse(error);
+  }
+  if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+    // helpText names the program from the running application, which is not there yet.
+    QString text = parser.helpText();
+    const qsizetype usage = text.indexOf(QLatin1Char('\n'));
+    text.replace(0, usage, QStringLiteral("Usage: %1 [options]").arg(command));
+    std::fputs(qPrintable(text), stdout);
+    return 0;
+  }
+  if (parser.isSet(version)) {
+    std::printf("%s %s\n", info.name.c_str(), info.version.c_str());
+    return 0;
+  }
+  // The platform the player named wins over the environment, for the display check too.
+  if (parser.isSet(QStringLiteral("platform")))
+    setenv("QT_QPA_PLATFORM", qPrintable(parser.value(QStringLiteral("platform"))), 1);
+  if (!parser.positionalArguments().isEmpty())
+    return refuse(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+  return std::nullopt;
+}
+
 bool Application::DisplayAvailable(std::string& why) {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   const std::string p = platform ? platform : "";
@@ -49,8 +147,8 @@ bool Application::DisplayAvailable(std::string& why) {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((display && *display) || (wayland && *wayland)) return true;
-  why = "no display to open a window on: DISPLAY is not set (run it on a desktop, or set "
-        "QT_QPA_PLATFORM=offscreen)";
+  why = "there is no desktop session to open a window in; start it from your desktop's menu, "
+        "or from a terminal within your desktop session";
   return false;
 }
 

@@ -1,4 +1,5 @@
-// The real host: Qt's message box, Qt's own open-file dialog, and a modal event loop.
+// The real host: Qt's message box, the desktop's open-file dialog where the platform offers
+// one (else Qt's own), and a modal event loop.
 #include "runtime/host.h"
 
 #include <QApplication>
@@ -38,7 +39,9 @@ class QtHost final : public Host {
 
   std::optional<std::string> ShowOpen(const OpenFileRequest& request) override {
     QFileDialog dialog(ActiveWindow(), QString::fromStdString(request.title));
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
+    // Qt asks the platform theme for the desktop's own dialog (GTK's, KDE's, or the portal's)
+    // and falls back to its own; both take the same title, choices and folder.
+    dialog.setOptions(QFileDialog::HideNameFilterDetails);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     QStringList filters;

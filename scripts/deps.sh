@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the game and the tests need, only those missing.
+# Installs the Debian packages that are missing: those the game needs to build and run, and
+# with --tests those of the test suite and CI, with --package those of the Debian package,
+# with --system-check and --wayland-check those of the scripts of those names.
 set -euo pipefail
 
 packages=(
   g++ make cmake pkg-config
-  qt6-base-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libjpeg62-turbo-dev
+  qt6-base-dev libjpeg62-turbo-dev
   fontconfig fonts-dejavu-core fonts-liberation
 )
-if [ "${1:-}" = "--tests" ]; then
-  packages+=(xvfb xauth xdotool x11-utils imagemagick openbox clang libclang-rt-14-dev)
-fi
+case "${1:-}" in
+  --tests)
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev
+               xvfb xauth xdotool x11-utils imagemagick openbox clang libclang-rt-14-dev
+               desktop-file-utils appstream dpkg-dev debhelper lintian qt6-gtk-platformtheme) ;;
+  --package) packages+=(dpkg-dev debhelper lintian) ;;
+  --system-check) packages+=(debootstrap xvfb x11-utils xdotool imagemagick) ;;
+  --wayland-check) packages+=(weston xwayland qt6-wayland xdotool) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

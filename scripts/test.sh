@@ -1,25 +1,32 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the suite as built for players, a
 # one-minute fuzz run, and the suite again under AddressSanitizer, UndefinedBehaviorSanitizer
-# and LeakSanitizer. The window tests start their own Xvfb.
+# and LeakSanitizer; then the desktop entry, the metainfo and the Debian package through their
+# validators and lintian. The window tests start their own Xvfb. Its build folders are its own
+# (build-test/, build-san/), and a compiler warning fails the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --tests
 jobs=$(nproc)
-export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
-chmod 700 "$XDG_RUNTIME_DIR"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR=$scratch/runtime
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs"
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --build build-test -j"$jobs"
 cmake -S . -B build-san -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTAVRO_SANITIZE=ON -DTAVRO_BENCH=OFF >/dev/null
+  -DTAVRO_SANITIZE=ON -DTAVRO_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build-san -j"$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 
-corpus=$(mktemp -d)
+corpus=$scratch/corpus
+mkdir "$corpus"
 tests/fuzz/make-corpus.sh "$corpus"
 echo "Fuzzing the picture loader for a minute..."
 if ! QT_QPA_PLATFORM=offscreen build-san/picture_fuzz -max_total_time=60 -timeout=10 \
@@ -29,9 +36,14 @@ if ! QT_QPA_PLATFORM=offscreen build-san/picture_fuzz -max_total_time=60 -timeou
   exit 1
 fi
 grep -E '^Done ' build-san/fuzz.log || true
-rm -rf "$corpus"
 
 echo "The suite under the sanitizers:"
 ctest --test-dir build-san --output-on-failure -j"$jobs"
 echo "The suite as built for players:"
-ctest --test-dir build --output-on-failure -j"$jobs"
+ctest --test-dir build-test --output-on-failure -j"$jobs"
+
+echo "The desktop entry and the AppStream metainfo:"
+desktop-file-validate assets/*.desktop
+appstreamcli validate --no-net assets/*.metainfo.xml
+echo "The Debian package, through lintian:"
+scripts/package.sh

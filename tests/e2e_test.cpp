@@ -451,8 +451,9 @@ TEST_F(RealWindowWithPicture, APicturePickedInTheDialogCutsIntoCellsAndTiles) {
   for (int k = 0; k < 16; ++k) {
     EXPECT_TRUE(near(shot.pixelColor(HolderCentre(origin, k) + QPoint(220, 0)), Piece(k)))
         << "preview cell " << k;
-    if (k < 15)
+    if (k < 15) {
       EXPECT_TRUE(near(FaceColour(shot, origin, k), Piece(k))) << "tile " << k;
+    }
   }
   QFile kept(desktop.Folder() + "/Dove.jpg");
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

@@ -110,7 +110,9 @@ TEST_F(Pictures, TheStartUpPictureGivesPieceKToCellKAndTileK) {
   EXPECT_TRUE(g.mnuUsePictureInPuzzle.Checked());
   for (int k = 0; k < 16; ++k) {
     EXPECT_LE(Distance(CellCentre(g, k), CellColour(k)), 24) << "cell " << k;
-    if (k < 15) EXPECT_LE(Distance(TileCentre(g, k), CellColour(k)), 24) << "tile " << k;
+    if (k < 15) {
+      EXPECT_LE(Distance(TileCentre(g, k), CellColour(k)), 24) << "tile " << k;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // The About window's controls at creation and its three commands.
 #include "ui/about/frmAbout.h"
 
+#include "picture/kept.h"
 #include "runtime/basic.h"
 #include "runtime/picture.h"
 
@@ -17,7 +18,7 @@ constexpr int ClientWidth = 6285, ClientHeight = 3090;
 
 rt::Picture Artwork(const char* file) {
   try {
-    return rt::LoadPicture(rt::App::Path() + "/" + file);
+    return rt::LoadPicture(ShippedFile(file));
   } catch (const rt::Error&) {
     return rt::LoadPicture();  // a missing picture leaves the box blank, nothing worse
   }
@@ -35,7 +36,7 @@ void frmAbout::Design() {
   SetBorderStyle(rt::vbFormFixedToolWindow);
   SetStartUpPosition(rt::vbStartUpManual);
   SetBackColor(LightCyan);
-  SetIcon({rt::App::Path() + "/tavro-puzzle.png", rt::App::Path() + "/tavro-puzzle-16.png"});
+  SetIcon(ShippedIcons());
   SetWidth(ClientWidth + FrameWidth);
   SetHeight(ClientHeight + FrameHeight);
   SetLeft(ClientLeft - FrameWidth / 2);

@@ -1,6 +1,7 @@
 // The main window's controls at creation, its start-up sequence and the end of the program.
 #include "ui/main/frmPicturePuzzle.h"
 
+#include "picture/kept.h"
 #include "runtime/basic.h"
 #include "ui/about/frmAbout.h"
 
@@ -49,7 +50,7 @@ void frmPicturePuzzle::Design() {
   SetBorderStyle(rt::vbFormFixedSingle);
   SetStartUpPosition(rt::vbStartUpScreen);
   SetBackColor(LightYellow);
-  SetIcon({rt::App::Path() + "/tavro-puzzle.png", rt::App::Path() + "/tavro-puzzle-16.png"});
+  SetIcon(ShippedIcons());
   SetWidth(6630);
   SetHeight(4475);
 
@@ -153,8 +154,11 @@ void frmPicturePuzzle::Form_Load() {
   about_.timerTimeout.SetEnabled(true);
   about_.Show(1);
   ArrangeControls();
-  const std::string defaultPicture = rt::App::Path() + "/Dove.jpg";
-  const bool loaded = LoadPuzzlePicture(defaultPicture, false);
+  // A kept picture that no longer reads gives way to the shipped one.
+  const std::string startup = StartupPicturePath();
+  const std::string shipped = ShippedFile("Dove.jpg");
+  const bool loaded = LoadPuzzlePicture(startup, false) ||
+                      (startup != shipped && LoadPuzzlePicture(shipped, false));
   chkUsePic.SetValue(loaded ? 1 : 0);
   PaintTiles();
 }

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Installs the package into a throwaway Debian 12 root as a new player's machine would get it,
+# starts the installed game in Xvfb, loads a picture through the open-file dialog, restarts
+# the game and checks that the picture was kept in the player's data folder and comes back.
+# Needs root (debootstrap, chroot) and the package from scripts/package.sh; takes minutes.
+# Usage: scripts/system-check.sh [package.deb]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh --system-check
+deb=${1:-$(ls build-deb/tavro-puzzle_*.deb 2>/dev/null | head -n1)}
+[ -f "$deb" ] || { echo "system-check: no package; run scripts/package.sh first"; exit 1; }
+display=${CHECK_DISPLAY:-:41}
+# The same mirror this machine installs from.
+mirror=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null ||
+         awk '/^deb / {print $2; exit}' /etc/apt/sources.list)
+root=$(mktemp -d /var/tmp/tavro-root.XXXXXX)
+chmod 755 "$root"
+log=$root.log
+cleanup() {
+  set +e
+  [ -n "${game:-}" ] && kill "$game" 2>/dev/null
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null
+  for m in tmp/.X11-unix proc dev/pts dev; do mountpoint -q "$root/$m" && umount -l "$root/$m"; done
+  rm -rf "$root" "$log" "${shots:-}"
+}
+trap cleanup EXIT
+step() { echo "system-check: $*"; }
+fail() { echo "system-check: FAILED: $*"; [ -f "$log" ] && tail -n 30 "$log"; exit 1; }
+
+step "debootstrap bookworm (minbase) from the machine's mirror"
+debootstrap --variant=minbase bookworm "$root" "$mirror" >"$log" 2>&1 || fail "debootstrap"
+mount -t proc proc "$root/proc"
+mount --bind /dev "$root/dev"
+mount --bind /dev/pts "$root/dev/pts"
+cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+cp "$deb" "$root/tmp/"
+step "apt install ./$(basename "$deb")"
+chroot "$root" env DEBIAN_FRONTEND=noninteractive sh -c \
+  "apt-get update -qq && apt-get install -y ./tmp/$(basename "$deb")" >>"$log" 2>&1 || fail "apt install"
+chroot "$root" dpkg -L tavro-puzzle | grep -E '^/usr/(games|share/games|share/applications|share/metainfo|share/icons/hicolor/.*/apps)/.' |
+  sed 's/^/  installed: /'
+chroot "$root" useradd -m player
+shots=$(mktemp -d)
+convert -size 200x200 xc:'#ff0000' "BMP3:$root/home/player/red.bmp"
+chroot "$root" chown player /home/player/red.bmp
+
+Xvfb "$display" -screen 0 800x600x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+mkdir -p "$root/tmp/.X11-unix"
+mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+export DISPLAY=$display
+
+start_game() {
+  chroot "$root" runuser -u player -- env -i HOME=/home/player DISPLAY="$display" PATH=/usr/bin:/bin:/usr/games \
+    tavro-puzzle >>"$log" 2>&1 &
+  game=$!
+  id=""
+  for _ in $(seq 150); do
+    id=$(xdotool search --onlyvisible --name '^Tavro Puzzle$' 2>/dev/null | head -n1) || true
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  [ -n "$id" ] || fail "the installed game's window never appeared"
+  sleep 3  # the splash closes by itself
+}
+end_game() {  # through Exit, as a player ends it
+  xdotool windowfocus --sync "$id" key alt+x
+  for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$game" 2>/dev/null && fail "Exit did not end the game"
+  wait "$game" || fail "the game did not end cleanly"
+  game=""
+}
+red_share() {  # share of pure red pixels in the main window, in per cent
+  import -window "$id" "$shots/$1.png"
+  convert "$shots/$1.png" -fill black +opaque '#ff0000' -fill white -opaque '#ff0000' \
+    -colorspace gray -format '%[fx:int(100*mean)]' info:
+}
+
+step "first start: the shipped picture, then Load Picture"
+start_game
+[ "$(red_share first)" -lt 5 ] || fail "red before any picture was loaded"
+xdotool windowfocus --sync "$id" key alt+l
+dialog=""
+for _ in $(seq 50); do
+  dialog=$(xdotool search --onlyvisible --name '^Load Picture$' 2>/dev/null | head -n1) || true
+  [ -n "$dialog" ] && break
+  sleep 0.1
+done
+[ -n "$dialog" ] || fail "no open-file dialog"
+sleep 0.5
+xdotool windowfocus --sync "$dialog" type --delay 15 /home/player/red.bmp
+xdotool key Return
+sleep 2
+kept=$root/home/player/.local/share/tavro-puzzle/Dove.jpg
+[ -f "$kept" ] || fail "nothing kept in ~/.local/share/tavro-puzzle"
+[ "$(head -c 2 "$kept")" = BM ] || fail "the kept picture is not a bitmap"
+step "kept: $(chroot "$root" ls -l /home/player/.local/share/tavro-puzzle/Dove.jpg)"
+[ ! -e "$root/usr/games/Dove.jpg" ] || fail "a picture was written into /usr/games"
+end_game
+
+step "second start: the kept picture comes back"
+start_game
+share=$(red_share second)
+[ "$share" -ge 30 ] || fail "only $share % of the window shows the kept picture"
+step "the window after the restart is $share % red: the kept picture is shown"
+end_game
+step "passed"

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The open-file dialog on a real X server: the desktop's own (GTK's, through Qt's platform
+# theme) where the theme is there, else Qt's own; either way titled "Load Picture", opening in
+# the player's Pictures folder, and the picture chosen there is loaded and kept.
+set -uo pipefail
+program=$1
+work=$(mktemp -d)
+cleanup() {
+  [ -n "${game:-}" ] && kill "$game" 2>/dev/null
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failed=0
+fail() { echo "dialog_test: $*"; failed=1; }
+visible() {  # the first visible window of that exact title, waiting up to 10 s
+  local id=""
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  echo "$id"
+}
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$work/display")
+cp "$program" "$work/tavro-puzzle"
+
+check() {  # theme, the dialog's expected window role
+  local theme=$1 role=$2
+  local home=$work/home-$theme
+  mkdir -p "$home/Pictures" "$home/run"
+  chmod 700 "$home/run"
+  convert -size 80x80 xc:'#ff0000' "$home/Pictures/CAMERA.JPG"
+  rm -f "$work/Dove.jpg"
+  env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY HOME="$home" XDG_RUNTIME_DIR="$home/run" \
+    XDG_CONFIG_HOME="$home/.config" GSETTINGS_BACKEND=memory QT_QPA_PLATFORMTHEME="$theme" \
+    "$work/tavro-puzzle" >"$work/$theme.log" 2>&1 &
+  game=$!
+  local main dialog
+  main=$(visible "Tavro Puzzle")
+  [ -n "$main" ] || { fail "$theme: the main window never appeared"; return; }
+  sleep 3  # the splash closes by itself
+  xdotool windowfocus --sync "$main" key alt+l
+  dialog=$(visible "Load Picture")
+  [ -n "$dialog" ] || { fail "$theme: no window titled Load Picture"; return; }
+  local shown
+  shown=$(xprop -id "$dialog" WM_WINDOW_ROLE 2>/dev/null | sed -n 's/.*= "\(.*\)"/\1/p')
+  [ "$shown" = "$role" ] || fail "$theme: the dialog's role is '$shown', not '$role'"
+  sleep 1
+  # A name without a folder: found only if the dialog opened in Pictures.
+  xdotool windowfocus --sync "$dialog" type --delay 20 CAMERA.JPG
+  sleep 0.3
+  xdotool key Return
+  for _ in $(seq 50); do [ -s "$work/Dove.jpg" ] && break; sleep 0.1; done
+  [ "$(head -c 2 "$work/Dove.jpg" 2>/dev/null)" = BM ] || fail "$theme: the picture was not loaded and kept"
+  xdotool windowfocus --sync "$main" key alt+x
+  for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$game" 2>/dev/null && { fail "$theme: Exit did not end the game"; kill "$game"; }
+  wait "$game" 2>/dev/null
+  game=""
+}
+
+if [ -e /usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so ] ||
+   ls /usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so >/dev/null 2>&1; then
+  check gtk3 GtkFileChooserDialog
+else
+  echo "dialog_test: qt6-gtk-platformtheme is not installed: the desktop's dialog is not tried"
+fi
+check none ""
+[ $failed -eq 0 ] && echo "dialog_test: passed"
+exit $failed
