@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <map>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -99,6 +100,90 @@ TEST_F(Pictures, EveryCommonVariantLoadsAndLandsCellByCell) {
   ASSERT_TRUE(Load(Data + "/cells-transparent.gif"));
   EXPECT_EQ(CellCentre(f, 15), QColor(Qt::white));
   EXPECT_LE(Distance(CellCentre(f, 14), CellColour(14)), 3);
+}
+
+// Where the nth marker FF <code> stands. In entropy data an FF is always followed by 00 or a
+// restart marker, so scans and end markers cannot be mistaken for picture data.
+qsizetype MarkerAt(const QByteArray& jpeg, char code, int nth = 0) {
+  qsizetype at = -1;
+  for (int i = 0; i <= nth; ++i) at = jpeg.indexOf(QByteArray("\xFF") + code, at + 1);
+  return at;
+}
+QByteArray Inserted(QByteArray bytes, qsizetype at, const QByteArray& what) {
+  return bytes.insert(at, what);
+}
+
+TEST_F(Pictures, JpegsAsCamerasAndPhonesWriteThemLoadWholeAndDamagedOnesAreRefused) {
+  const QByteArray baseline = Bytes(Data + "/cells-baseline.jpg");
+  const QByteArray progressive = Bytes(Data + "/cells-progressive.jpg");
+  const QByteArray arithmetic = Bytes(Data + "/cells-arithmetic.jpg");
+  const QByteArray restart = Bytes(Data + "/cells-restart.jpg");
+  const QByteArray multiscan = Bytes(Data + "/cells-multiscan.jpg");
+  QImage white(64, 64, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  const qsizetype scan = MarkerAt(baseline, '\xDA');
+  const qsizetype eoi = baseline.size() - 2;
+  QByteArray jfif201 = baseline;
+  jfif201[11] = 2, jfif201[12] = 1;
+  QByteArray filled = Inserted(baseline, eoi, "\xFF\xFF\xFF");
+  filled = Inserted(filled, scan, "\xFF\xFF");
+  filled = Inserted(filled, MarkerAt(filled, '\xDB'), "\xFF");
+  struct Row {
+    const char* name;
+    QByteArray bytes;
+    bool loads;  // whole, piece k in cell k; otherwise refused and nothing changes
+  };
+  const std::vector<Row> rows = {
+      {"baseline", baseline, true},
+      {"progressive", progressive, true},
+      {"restart markers after every block", restart, true},
+      {"arithmetic coding", arithmetic, true},
+      {"4:1:1 subsampling", Bytes(Data + "/cells-411.jpg"), true},
+      {"4:4:0 subsampling", Bytes(Data + "/cells-440.jpg"), true},
+      {"an EXIF thumbnail with markers of its own", Bytes(Data + "/cells-exif-thumbnail.jpg"), true},
+      {"an ICC profile", Bytes(Data + "/cells-icc.jpg"), true},
+      {"one scan for each colour component", multiscan, true},
+      {"JFIF revision 2.01", jfif201, true},
+      {"no end-of-image marker", baseline.left(eoi), true},
+      {"progressive, no end-of-image marker", progressive.left(progressive.size() - 2), true},
+      {"one scan per component, no end-of-image marker", multiscan.left(multiscan.size() - 2), true},
+      {"restart markers, no end-of-image marker", restart.left(restart.size() - 2), true},
+      {"extraneous bytes before the end-of-image marker", Inserted(baseline, eoi, QByteArray(16, 0x17)), true},
+      {"extraneous bytes between header segments", Inserted(baseline, MarkerAt(baseline, '\xDB'), QByteArray::fromHex("0000")), true},
+      {"fill bytes before markers", filled, true},
+      {"a phone's video appended after the picture",
+       baseline + QByteArray("\x00\x00\x00\x18" "ftypmp42", 12) + QByteArray(3000, '\x5A'), true},
+      {"two pictures in one file: the first is shown", baseline + Encoded(white, "JPEG"), true},
+      {"cut in the middle of the scan", baseline.left(scan + (eoi - scan) / 2), false},
+      {"scan data ends before the last row, end marker present",
+       baseline.left(scan + (eoi - scan) / 2) + "\xFF\xD9", false},
+      {"progressive, cut before its last scan", progressive.left(MarkerAt(progressive, '\xDA', 9)), false},
+      {"progressive, cut after its first scan", progressive.left(MarkerAt(progressive, '\xDA', 1)), false},
+      {"one scan per component, cut before the last", multiscan.left(MarkerAt(multiscan, '\xDA', 2)), false},
+      {"restart markers, cut in the middle", restart.left(restart.size() / 2), false},
+      {"arithmetic coding, cut in the middle", arithmetic.left(arithmetic.size() * 2 / 3), false},
+      // Arithmetic-coded data may end without its last bytes by design: without the end
+      // marker a cut file cannot be told from a whole one.
+      {"arithmetic coding, no end-of-image marker", arithmetic.left(arithmetic.size() - 2), false},
+  };
+  ASSERT_GT(MarkerAt(progressive, '\xDA', 9), 0) << "the progressive fixture has ten scans";
+  WriteSolid(InApp("white.bmp"), 64, 64, Qt::white);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_TRUE(Load(InApp("white.bmp")));
+    const QImage before = GrabClient(f);
+    WriteBytes(InApp("variant.jpg"), r.bytes);
+    const bool loaded = Load(InApp("variant.jpg"));
+    EXPECT_EQ(loaded, r.loads);
+    if (loaded != r.loads) continue;
+    if (r.loads) {
+      for (int k = 0; k < 16; ++k) {
+        EXPECT_EQ(NearestCell(CellCentre(f, k)), k) << "cell " << k;
+      }
+    } else {
+      EXPECT_EQ(GrabClient(f), before);
+    }
+  }
 }
 
 TEST_F(Pictures, TheStartUpPictureGivesPieceKToCellKAndTileK) {
@@ -366,28 +451,44 @@ TEST_F(Pictures, DuringAGameTheFacesChangeAndNoTileMoves) {
   EXPECT_LE(Distance(TileCentre(f, 5), CellColour(5)), 3) << "tile 5 wears piece 5 wherever it is";
 }
 
-TEST_F(Pictures, TheDialogMatchesCameraNamesInCapitals) {
+TEST_F(Pictures, TheDialogShowsEveryJpegNameAndCameraNamesInCapitals) {
   rt::SetHost(nullptr);  // the real dialog, on the offscreen screen
   QDir dir(game.AppDir());
   dir.mkdir("photos");
-  WriteCellPicture(dir.filePath("photos/IMG_0042.JPG"), 20, 20, "JPEG");
+  for (const char* name : {"photos/IMG_0042.JPG", "photos/beach.jpeg", "photos/scan.jpe",
+                           "photos/web.jfif", "photos/logo.gif", "photos/icon.bmp"})
+    WriteCellPicture(dir.filePath(name), 20, 20, "JPEG");
   WriteBytes(dir.filePath("photos/notes.txt"), "x");
-  QStringList listed;
+  std::map<QString, QStringList> listed;  // by the choice's description
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Load Picture");
     dialog->setDirectory(dir.filePath("photos"));
     auto* view = dialog->findChild<QListView*>("listView");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 5000));
-    for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
-      listed << view->model()->index(r, 0, view->rootIndex()).data().toString();
+    for (const QString& choice : dialog->nameFilters()) {
+      dialog->selectNameFilter(choice);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 5000));
+      QTest::qWait(50);
+      QStringList& names = listed[choice.left(choice.indexOf(" ("))];
+      for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r) {
+        const QModelIndex i = view->model()->index(r, 0, view->rootIndex());
+        if (!view->isRowHidden(r)) names << i.data().toString();
+      }
+      names.sort(Qt::CaseInsensitive);
+    }
+    dialog->selectNameFilter(dialog->nameFilters().back());
     dialog->findChild<QLineEdit*>("fileNameEdit")->setText("IMG_0042.JPG");
     QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
   });
   ClickButton(f.cmdLoadPic);
   rt::SetHost(&game.host);
-  EXPECT_EQ(listed, QStringList{"IMG_0042.JPG"});
+  auto shown = [&](const char* choice) { return listed[choice].join(' ').toStdString(); };
+  EXPECT_EQ(listed.size(), 4u);
+  EXPECT_EQ(shown("Bitmap"), "icon.bmp");
+  EXPECT_EQ(shown("JPEG"), "beach.jpeg IMG_0042.JPG scan.jpe web.jfif");
+  EXPECT_EQ(shown("GIF"), "logo.gif");
+  EXPECT_EQ(shown("All Picture Types"), "beach.jpeg icon.bmp IMG_0042.JPG logo.gif scan.jpe web.jfif");
   EXPECT_TRUE(f.PictureLoaded);
   EXPECT_TRUE(Bytes(InApp("Dove.jpg")).startsWith("BM"));
 }
