@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QSaveFile>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -20,11 +21,14 @@ Picture::Picture() = default;
 bool Picture::IsEmpty() const { return !data_ || data_->image.isNull(); }
 int Picture::PixelWidth() const { return IsEmpty() ? 0 : data_->image.width(); }
 int Picture::PixelHeight() const { return IsEmpty() ? 0 : data_->image.height(); }
+// Whole units, halves away from zero, as the platform reports a picture's size. Multiplied
+// before dividing, so that 36 pixels come to exactly 952.5 and go up to 953.
+static double WholeHimetric(double pixels) { return std::round(pixels * 2540.0 / 96.0); }
 double Picture::Width() const {
-  return IsEmpty() ? 0 : data_->image.deviceIndependentSize().width() * HimetricPerPixel;
+  return IsEmpty() ? 0 : WholeHimetric(data_->image.deviceIndependentSize().width());
 }
 double Picture::Height() const {
-  return IsEmpty() ? 0 : data_->image.deviceIndependentSize().height() * HimetricPerPixel;
+  return IsEmpty() ? 0 : WholeHimetric(data_->image.deviceIndependentSize().height());
 }
 
 Picture detail::PictureAccess::Make(QImage image) {

@@ -16,7 +16,7 @@ class Picture {
   // No picture.
   Picture();
   bool IsEmpty() const;
-  // Size in HIMETRIC (0.01 mm), at 96 pixels per inch whatever resolution the file states.
+  // Size in whole HIMETRIC (0.01 mm), at 96 pixels per inch whatever resolution the file states.
   double Width() const;
   double Height() const;
   int PixelWidth() const;

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include "runtime/basic.h"
+#include "runtime/picture.h"
 #include "runtime/qt_testing.h"
 #include "tests/support/harness.h"
 
@@ -200,23 +201,32 @@ TEST_F(Pictures, TheStartUpPictureGivesPieceKToCellKAndTileK) {
 }
 
 TEST_F(Pictures, SmallPicturesPaintOnlyTheCellsTheirStepsReach) {
+  // Sizes come in whole HIMETRIC, rounded half away from zero, as the platform reports them:
+  // fractional ones put W or H one unit off for about one size in seven, and the step with it.
   struct Row {
     const char* name;
     int w, h;
+    int himetricW, himetricH;
     int painted;  // cells 0 .. painted-1 get pieces, the rest keep what they showed
   };
   const std::vector<Row> rows = {
-      {"two pixels high: H 30, step 8, two rows", 100, 2, 8},
-      {"three pixels high: H 45, step 11, three rows", 100, 3, 12},
-      {"four pixels high: H 60, step 15, four rows", 100, 4, 16},
-      {"one pixel wide: one column, k runs on down the rows", 1, 100, 4},
-      {"five by five: sixteen pieces", 5, 5, 16},
+      {"two pixels high: 53 HIMETRIC, H 30, step 8, two rows", 100, 2, 2646, 53, 8},
+      {"three pixels high: 79 HIMETRIC, H 45, step 11, three rows", 100, 3, 2646, 79, 12},
+      {"four pixels high: 106 HIMETRIC, H 61, step 15, four rows", 100, 4, 2646, 106, 16},
+      {"one pixel wide: 26 HIMETRIC, one column, k runs on down the rows", 1, 100, 26, 2646, 4},
+      {"five by five: 132 HIMETRIC, W and H 75, sixteen pieces", 5, 5, 132, 132, 16},
+      {"twelve pixels: 317.5 goes up to 318, H 182, step 46", 100, 12, 2646, 318, 16},
+      {"fourteen pixels: 370 HIMETRIC, H 211, step 53", 14, 100, 370, 2646, 16},
+      {"thirty-six pixels: 952.5 goes up to 953, not to the even 952", 36, 36, 953, 953, 16},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     WriteSolid(InApp("before.bmp"), 64, 64, Qt::magenta);
     ASSERT_TRUE(Load(InApp("before.bmp")));
     WriteSolid(InApp("small.bmp"), r.w, r.h, Qt::darkGreen);
+    const rt::Picture picture = rt::LoadPicture(InApp("small.bmp").toStdString());
+    EXPECT_EQ(picture.Width(), r.himetricW);
+    EXPECT_EQ(picture.Height(), r.himetricH);
     ASSERT_TRUE(Load(InApp("small.bmp")));
     for (int k = 0; k < 16; ++k)
       EXPECT_EQ(CellCentre(f, k), k < r.painted ? QColor(Qt::darkGreen) : QColor(Qt::magenta))
