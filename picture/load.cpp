@@ -24,7 +24,22 @@ bool frmPicturePuzzle::LoadPuzzlePicture(std::string PicturePath, bool SaveAsDef
       }
     }
     PictureLoaded = true;
-    if (SaveAsDefault) rt::SavePicture(picture, rt::App::Path() + "/Dove.jpg");
+    if (SaveAsDefault) {
+      bool kept = true;
+      try {
+        rt::SavePicture(picture, rt::App::Path() + "/Dove.jpg");
+      } catch (const rt::Error&) {
+        kept = false;
+      } catch (const std::bad_alloc&) {
+        kept = false;
+      }
+      if (!kept) {
+        // The cells already show the new picture; tiles left wearing the old one would
+        // contradict them on every load until some other repaint. The result stays false.
+        PaintTiles();
+        return false;
+      }
+    }
     return true;
   } catch (const rt::Error&) {
     return false;

@@ -356,9 +356,12 @@ TEST_F(Pictures, AFailedLoadBeforeAnySuccessLeavesNoPictureLoaded) {
   EXPECT_EQ(CellCentre(f, 0), QColor(Qt::white));
 }
 
-TEST_F(Pictures, AFailedWriteLeavesTheOldDefaultByteForByte) {
+TEST_F(Pictures, AFailedWriteLeavesTheOldDefaultByteForByteAndTheTilesMatchTheCells) {
   WriteSolid(InApp("Dove.jpg"), 40, 40, Qt::yellow);
   const QByteArray before = Bytes(InApp("Dove.jpg"));
+  ASSERT_TRUE(Load(InApp("Dove.jpg")));
+  ChooseMenu(f.mnuUsePictureInPuzzle);  // the tiles wear the yellow picture
+  ASSERT_EQ(TileCentre(f, 7), QColor(Qt::yellow));
   WriteSolid(InApp("new.bmp"), 200, 200, Qt::darkBlue);  // 120 kB as a bitmap
   // A file-size limit fails the write even for root, who may write into any folder.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -374,6 +377,9 @@ TEST_F(Pictures, AFailedWriteLeavesTheOldDefaultByteForByte) {
   // The cut itself went through, as it comes before the write.
   EXPECT_TRUE(f.PictureLoaded);
   EXPECT_EQ(CellCentre(f, 7), QColor(Qt::darkBlue));
+  // The board does not contradict the preview: the tiles wear what the cells now show.
+  EXPECT_EQ(TileCentre(f, 7), QColor(Qt::darkBlue));
+  EXPECT_EQ(f.chkUsePic.Value(), 1);
   EXPECT_EQ(QDir(game.AppDir()).entryList(QDir::Files),
             (QStringList{"Dove.jpg", "new.bmp"}));
 }
