@@ -69,19 +69,67 @@ bool JpegComplete(const QByteArray& d) {
   return false;
 }
 
-// An uncompressed bitmap holds every row its header promises.
+// A run-length coded bitmap is whole when its codes reach the end-of-bitmap code, or the last
+// row, before the data runs out. Pixels a jump or an early end leave are the first colour.
+bool RunsComplete(const QByteArray& d, qsizetype at, qint64 width, qint64 height, bool four) {
+  qint64 x = 0, y = 0;
+  while (y < height) {
+    if (at >= d.size()) return y == height - 1 && x >= width;
+    const int count = std::uint8_t(d[at++]);
+    if (count > 0) {  // a run of one value
+      if (at++ >= d.size()) return false;
+      x += count;
+      continue;
+    }
+    if (at >= d.size()) return false;
+    const int code = std::uint8_t(d[at++]);
+    if (code == 1) return true;
+    if (code == 0) {
+      x = 0, ++y;
+    } else if (code == 2) {
+      if (at + 2 > d.size()) return false;
+      x = std::min<qint64>(x + std::uint8_t(d[at]), width - 1);
+      y = std::min<qint64>(y + std::uint8_t(d[at + 1]), height - 1);
+      at += 2;
+    } else {  // literal pixels, padded to a 16-bit boundary
+      qsizetype bytes = four ? (code + 1) / 2 : code;
+      bytes += bytes & 1;
+      if (at + bytes > d.size()) return false;
+      at += bytes;
+      x += code;
+    }
+  }
+  return true;
+}
+
+// A bitmap holds every row its header promises, read from where Qt's reader starts: after the
+// header, the colour masks and the palette, or at the data offset if that lies further on.
+// Qt reads any header it does not know by size as the 12-byte one of OS/2 1.x.
 bool BmpComplete(const QByteArray& d) {
-  if (d.size() < 30) return false;
-  const qsizetype offset = Le32(d, 10), header = Le32(d, 14);
-  if (header < 40 || d.size() < 34) return true;  // old headers: the decoder judges
-  const qint64 width = qint32(Le32(d, 18)), height = qint32(Le32(d, 22));
-  const int bits = Le16(d, 28);
-  const std::uint32_t compression = Le32(d, 30);
-  if (compression != 0 && compression != 3) return true;  // run-length coded
-  const qint64 row = ((std::abs(width) * bits + 31) / 32) * 4;
-  if (offset > d.size()) return false;
+  if (d.size() < 26) return false;
+  const std::uint32_t header = Le32(d, 14);
+  const bool known = header == 40 || header == 64 || header == 108 || header == 124;
+  if (d.size() < 14 + (known ? 40 : 12)) return false;
+  const qint64 width = known ? qint32(Le32(d, 18)) : qint16(Le16(d, 18));
+  const qint64 height = std::abs(known ? qint64(qint32(Le32(d, 22))) : qint64(qint16(Le16(d, 20))));
+  const int bits = known ? Le16(d, 28) : Le16(d, 24);
+  const std::uint32_t compression = known ? Le32(d, 30) : 0;
+  if (width <= 0 || height == 0) return false;
+  qint64 at = 14 + qint64(header);
+  if (header < 108 && compression == 3 && (bits == 16 || bits == 32)) at += 12;
+  if (bits <= 8) {
+    const std::uint32_t used = known ? Le32(d, 46) : 0;
+    const qint64 colours = used ? used : qint64(1) << bits;
+    if (colours > 256) return false;
+    at += colours * (header == 12 ? 3 : 4);
+  }
+  at = std::max<qint64>(at, Le32(d, 10));
+  if (at > d.size()) return false;
+  if (compression == 1 || compression == 2)
+    return RunsComplete(d, qsizetype(at), width, height, compression == 2);
+  const qint64 row = ((width * bits + 31) / 32) * 4;
   // Divided, not multiplied: a header may claim sizes whose product overflows.
-  return row == 0 || (d.size() - offset) / row >= std::abs(height);
+  return row > 0 && (d.size() - at) / row >= height;
 }
 
 // A GIF's first frame is whole when its data blocks end in the empty block.
@@ -124,8 +172,14 @@ bool Complete(const QByteArray& d) {
   return true;
 }
 
-// Far beyond any photo; a bigger file is not read into memory at all.
-constexpr std::uintmax_t MaxFileBytes = 512u << 20;
+// A bigger file is not read into memory at all. Room for a bitmap of any picture within the
+// limit at up to 32 bits a pixel (the kept one has 24), with headers and palette, and for a
+// phone's video appended to a photo.
+constexpr std::uintmax_t MaxFileBytes = 4 * MaxPicturePixels + (64 << 20);
+
+bool WithinLimit(qint64 width, qint64 height) {
+  return width > 0 && height > 0 && width <= MaxPicturePixels / height;
+}
 
 }  // namespace
 
@@ -144,10 +198,9 @@ Picture LoadPicture(const std::string& path) {
   QByteArray data = in.readAll();  // its size is known and bounded above
   in.close();
   if (data.isEmpty()) throw Error(errInvalidPicture, "Invalid picture");
-  const long long maxBytes = static_cast<long long>(QImageReader::allocationLimit()) << 20;
   QImage image;
   detail::JpegResult jpeg = detail::JpegResult::NotHandled;
-  if (data.startsWith("\xFF\xD8")) jpeg = detail::DecodeJpeg(data, maxBytes, image);
+  if (data.startsWith("\xFF\xD8")) jpeg = detail::DecodeJpeg(data, MaxPicturePixels * 4, image);
   if (jpeg == detail::JpegResult::Damaged || jpeg == detail::JpegResult::TooLarge)
     throw Error(errInvalidPicture, "Invalid picture");
   if (jpeg == detail::JpegResult::NotHandled) {
@@ -158,10 +211,22 @@ Picture LoadPicture(const std::string& path) {
     reader.setDecideFormatFromContent(true);
     // Upright as every viewer shows a photo, whatever way the camera was held.
     reader.setAutoTransform(true);
-    image = reader.read();
+    const QSize size = reader.size();
+    if (size.isValid() && !WithinLimit(size.width(), size.height()))
+      throw Error(errInvalidPicture, "Invalid picture");
+    // Filled before the reader draws into it, which it does when size and format match:
+    // pixels a run-length bitmap jumps over are the first colour, never memory contents.
+    const QImage::Format format = reader.imageFormat();
+    if (size.isValid() && format != QImage::Format_Invalid) {
+      image = QImage(size, format);
+      if (image.isNull()) throw Error(errInvalidPicture, "Invalid picture");
+      image.fill(0);
+    }
+    if (!reader.read(&image)) image = QImage();
   }
   data.clear();
-  if (image.isNull()) throw Error(errInvalidPicture, "Invalid picture");
+  if (image.isNull() || !WithinLimit(image.width(), image.height()))
+    throw Error(errInvalidPicture, "Invalid picture");
   // One pixel format for every picture, so that cutting and saving never copy it whole.
   if (image.format() != QImage::Format_RGB32)
     image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied

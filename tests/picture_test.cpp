@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <map>
+#include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -81,7 +82,8 @@ int NearestCell(QColor c) {
 
 TEST_F(Pictures, EveryCommonVariantLoadsAndLandsCellByCell) {
   for (const char* file : {"cells-24bit.bmp", "cells-32bit.bmp", "cells-16bit.bmp", "cells-8bit.bmp",
-                           "cells-8bit-rle.bmp", "cells-4bit.bmp", "cells-os2.bmp",
+                           "cells-8bit-rle.bmp", "cells-8bit-rle-delta.bmp", "cells-4bit.bmp",
+                           "cells-4bit-rle.bmp", "cells-os2.bmp", "cells-os2-v2.bmp",
                            "cells-baseline.jpg", "cells-progressive.jpg", "cells-cmyk.jpg",
                            "cells.gif", "cells-animated.gif"}) {
     SCOPED_TRACE(file);
@@ -338,6 +340,42 @@ TEST_F(Pictures, BadFilesFailQuietlyAndChangeNothing) {
     EXPECT_EQ(Bytes(InApp("Dove.jpg")), defaultBefore);
   }
   EXPECT_TRUE(game.host.messages.empty());
+}
+
+TEST_F(Pictures, AFixtureCutShortIsRefusedOrShowsAndKeepsExactlyTheWholePicture) {
+  // Memory the decoder never wrote must not reach the screen or the kept file: a cut file is
+  // refused, unless what is missing decodes to nothing (an end marker, a GIF's trailer).
+  QStringList fixtures = QDir(Data).entryList({"*.bmp", "*.jpg", "*.gif"}, QDir::Files);
+  ASSERT_GE(fixtures.size(), 20);
+  WriteSolid(InApp("white.bmp"), 64, 64, Qt::white);
+  for (const QString& name : fixtures) {
+    const QByteArray whole = Bytes(Data + "/" + name);
+    ASSERT_TRUE(Load(InApp("white.bmp")));
+    WriteBytes(InApp("whole"), whole);
+    ASSERT_TRUE(Load(InApp("whole"), true)) << name.toStdString();
+    const QImage shown = GrabClient(f);
+    const QByteArray kept = Bytes(InApp("Dove.jpg"));
+    const qsizetype n = whole.size();
+    std::set<qsizetype> cuts = {1, 2, 6, 10, 13, 14, 18, 20, 26, 30, 40, 54, 60, 100, 123, 200,
+                                n / 8, n / 4, n / 3, n / 2, n * 2 / 3, n * 3 / 4, n * 7 / 8,
+                                n - 100, n - 20, n - 5, n - 3, n - 2, n - 1};
+    for (qsizetype cut = 300; cut < n; cut += 997) cuts.insert(cut);
+    for (qsizetype cut : cuts) {
+      if (cut <= 0 || cut >= n) continue;
+      SCOPED_TRACE(name.toStdString() + " cut to " + std::to_string(cut));
+      ASSERT_TRUE(Load(InApp("white.bmp")));
+      const QImage before = GrabClient(f);
+      const QByteArray keptBefore = Bytes(InApp("Dove.jpg"));
+      WriteBytes(InApp("cut"), whole.left(cut));
+      if (Load(InApp("cut"), true)) {
+        EXPECT_EQ(GrabClient(f), shown);
+        EXPECT_EQ(Bytes(InApp("Dove.jpg")), kept);
+      } else {
+        EXPECT_EQ(GrabClient(f), before);
+        EXPECT_EQ(Bytes(InApp("Dove.jpg")), keptBefore);
+      }
+    }
+  }
 }
 
 TEST_F(Pictures, APhotoOfFiftyFourMegapixelsLoads) {

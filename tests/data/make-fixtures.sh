@@ -63,4 +63,35 @@ thumb=$(stat -c %s thumb.jpg)
   cat thumb.jpg
   tail -c +3 cells-baseline.jpg; } > cells-exif-thumbnail.jpg
 rm cells.ppm scans.txt thumb.jpg
+# Bitmaps no tool here writes: 4-bit run-length coding; 8-bit run-length coding that jumps
+# over the top-left cell (its pixels are the palette's first colour, which a jump leaves);
+# the 64-byte header of OS/2 2.x.
+le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))"; }
+le32() { le16 $(($1 & 65535)); le16 $(($1 >> 16)); }
+rle_bitmap() {  # bits, compression, data size, then the data on standard input
+  printf 'BM'; le32 $((14 + 40 + 64 + $3)); le32 0; le32 $((14 + 40 + 64))
+  le32 40; le32 64; le32 64; le16 1; le16 "$1"; le32 "$2"; le32 "$3"; le32 3780; le32 3780
+  le32 16; le32 0
+  for c in "${colours[@]}"; do printf "\\x${c:4:2}\\x${c:2:2}\\x${c:0:2}\\x00"; done
+  cat
+}
+for ((row = 63; row >= 0; row--)); do
+  for ((col = 0; col < 4; col++)); do k=$((row / 16 * 4 + col)); printf "\\x10\\x$(printf %x%x $k $k)"; done
+  printf '\x00\x00'
+done > rle4.dat
+printf '\x00\x01' >> rle4.dat
+rle_bitmap 4 2 "$(stat -c %s rle4.dat)" < rle4.dat > cells-4bit-rle.bmp
+for ((row = 63; row >= 0; row--)); do
+  for ((col = 0; col < 4; col++)); do
+    k=$((row / 16 * 4 + col))
+    if [ "$k" -eq 0 ]; then printf '\x00\x02\x10\x00'; else printf "\\x10\\x$(printf %02x $k)"; fi
+  done
+  printf '\x00\x00'
+done > rle8.dat
+printf '\x00\x01' >> rle8.dat
+rle_bitmap 8 1 "$(stat -c %s rle8.dat)" < rle8.dat > cells-8bit-rle-delta.bmp
+{ printf 'BM'; le32 $((12342 + 24)); le32 0; le32 $((54 + 24)); le32 64
+  head -c 54 cells-24bit.bmp | tail -c 36; head -c 24 /dev/zero; tail -c +55 cells-24bit.bmp
+} > cells-os2-v2.bmp
+rm rle4.dat rle8.dat
 rm cells.png cells16.png
