@@ -143,8 +143,10 @@ JpegResult Decode(const QByteArray& data, long long maxBytes, QImage* out, int* 
     JSAMPROW row = out->scanLine(int(info.output_scanline));
     jpeg_read_scanlines(&info, &row, 1);
   }
+  // Asked before the end, which frees what the question reads.
+  const bool everyScan = EveryScanArrived(info);
   jpeg_finish_decompress(&info);
-  const bool whole = !error.corrupt && (!error.ranOut || EveryScanArrived(info));
+  const bool whole = !error.corrupt && (!error.ranOut || everyScan);
   jpeg_destroy_decompress(&info);
   return whole ? JpegResult::Decoded : JpegResult::Damaged;
 }

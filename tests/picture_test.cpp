@@ -422,6 +422,64 @@ TEST_F(Pictures, AFailedWriteLeavesTheOldDefaultByteForByteAndTheTilesMatchTheCe
             (QStringList{"Dove.jpg", "new.bmp"}));
 }
 
+TEST_F(Pictures, TheKeptPictureReplacesALinkAtItsNameAndNeverWritesThroughIt) {
+  QTemporaryDir outside;
+  const QString notes = outside.filePath("notes.txt");
+  WriteBytes(notes, "the player's own notes\n");
+  WriteSolid(InApp("new.bmp"), 40, 40, Qt::darkBlue);
+  struct Row {
+    const char* name;
+    QString target;
+  };
+  const std::vector<Row> rows = {
+      {"a link to a file elsewhere, which the start-up refused", notes},
+      {"a dangling link into a folder that exists", outside.filePath("Dove.jpg")},
+      {"a dangling link into a folder that does not", outside.filePath("pictures/Dove.jpg")},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QFile::remove(InApp("Dove.jpg"));
+    ASSERT_TRUE(QFile::link(r.target, InApp("Dove.jpg")));
+    EXPECT_TRUE(Load(InApp("new.bmp"), true));
+    const QFileInfo kept(InApp("Dove.jpg"));
+    EXPECT_FALSE(kept.isSymLink());
+    EXPECT_TRUE(Bytes(InApp("Dove.jpg")).startsWith("BM"));
+    EXPECT_EQ(Bytes(notes), "the player's own notes\n");
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"notes.txt"});
+    EXPECT_EQ(QDir(game.AppDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"Dove.jpg", "new.bmp"}));
+  }
+
+  // A save that fails leaves the link as it was, and nothing beside it.
+  QFile::remove(InApp("Dove.jpg"));
+  ASSERT_TRUE(QFile::link(notes, InApp("Dove.jpg")));
+  WriteSolid(InApp("new.bmp"), 200, 200, Qt::darkBlue);
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 50 * 1024;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const bool result = Load(InApp("new.bmp"), true);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(QFileInfo(InApp("Dove.jpg")).symLinkTarget(), notes);
+  EXPECT_EQ(Bytes(notes), "the player's own notes\n");
+  EXPECT_EQ(QDir(game.AppDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{"Dove.jpg", "new.bmp"}));
+}
+
+TEST_F(Pictures, TheKeptPictureKeepsTheModeOfTheFileItReplaces) {
+  WriteSolid(InApp("Dove.jpg"), 40, 40, Qt::yellow);
+  ASSERT_EQ(chmod(InApp("Dove.jpg").toLocal8Bit().constData(), 0640), 0);
+  WriteSolid(InApp("new.bmp"), 40, 40, Qt::darkBlue);
+  ASSERT_TRUE(Load(InApp("new.bmp"), true));
+  struct stat kept {};
+  ASSERT_EQ(stat(InApp("Dove.jpg").toLocal8Bit().constData(), &kept), 0);
+  EXPECT_EQ(kept.st_mode & 07777, 0640u);
+}
+
 TEST_F(Pictures, APickedJpegIsKeptAsABitmapAndComesBackAtTheNextStart) {
   WriteCellPicture(InApp("holiday.jpg"), 120, 120, "JPEG");
   game.host.openAnswers.push_back(InApp("holiday.jpg").toStdString());
