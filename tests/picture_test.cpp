@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -386,6 +387,48 @@ TEST_F(Pictures, APhotoOfFiftyFourMegapixelsLoads) {
   photo = QImage();
   EXPECT_TRUE(Load(InApp("big.jpg")));
   EXPECT_LE(Distance(CellCentre(f, 9), QColor(30, 90, 160)), 4);
+}
+
+// A run-length bitmap of one colour that ends at once: a few bytes for any size.
+QByteArray PlainBitmap(qint32 w, qint32 h, QColor colour) {
+  QByteArray bytes;
+  QDataStream out(&bytes, QIODevice::WriteOnly);
+  out.setByteOrder(QDataStream::LittleEndian);
+  out.writeRawData("BM", 2);
+  out << quint32(14 + 40 + 4 + 2) << quint32(0) << quint32(14 + 40 + 4);
+  out << quint32(40) << w << h << quint16(1) << quint16(8) << quint32(1) << quint32(2)
+      << quint32(3780) << quint32(3780) << quint32(1) << quint32(0);
+  out << quint8(colour.blue()) << quint8(colour.green()) << quint8(colour.red()) << quint8(0);
+  out << quint8(0) << quint8(1);
+  return bytes;
+}
+
+TEST_F(Pictures, APictureAtTheSizeLimitIsKeptAndComesBackAndOneRowMoreIsRefused) {
+  // 16384 x 16384 pixels, the most the game takes: kept as a bitmap of 805 MB, which the
+  // next start must load like any other.
+  WriteBytes(InApp("panorama.bmp"), PlainBitmap(16384, 16384, Qt::darkGreen));
+  game.host.openAnswers.push_back(InApp("panorama.bmp").toStdString());
+  ClickButton(f.cmdLoadPic);
+  EXPECT_EQ(CellCentre(f, 5), QColor(Qt::darkGreen));
+  const QFileInfo kept(InApp("Dove.jpg"));
+  EXPECT_EQ(kept.size(), 54 + 16384LL * 16384 * 3);
+  {
+    frmAbout about;
+    frmPicturePuzzle next(about);
+    next.Show();
+    EXPECT_TRUE(next.PictureLoaded);
+    EXPECT_EQ(next.chkUsePic.Value(), 1);
+    EXPECT_EQ(CellCentre(next, 10), QColor(Qt::darkGreen));
+    next.Unload();
+  }
+  WriteSolid(InApp("small.bmp"), 64, 64, Qt::magenta);
+  ASSERT_TRUE(Load(InApp("small.bmp")));
+  const QImage before = GrabClient(f);
+  WriteBytes(InApp("wider.bmp"), PlainBitmap(16384, 16385, Qt::darkBlue));
+  game.host.openAnswers.push_back(InApp("wider.bmp").toStdString());
+  ClickButton(f.cmdLoadPic);
+  EXPECT_EQ(GrabClient(f), before);
+  EXPECT_EQ(QFileInfo(InApp("Dove.jpg")).lastModified(), kept.lastModified());
 }
 
 TEST_F(Pictures, AFailedLoadBeforeAnySuccessLeavesNoPictureLoaded) {
