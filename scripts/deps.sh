@@ -9,7 +9,7 @@ packages=(
   fontconfig fonts-dejavu-core fonts-liberation
 )
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(xvfb xauth xdotool x11-utils imagemagick libjpeg-turbo-progs clang libclang-rt-14-dev)
+  packages+=(xvfb xauth xdotool x11-utils imagemagick libjpeg-turbo-progs valgrind clang libclang-rt-14-dev)
 fi
 
 missing=()

@@ -614,23 +614,31 @@ TEST_F(Pictures, TheDialogShowsEveryJpegNameAndCameraNamesInCapitals) {
                            "photos/web.jfif", "photos/logo.gif", "photos/icon.bmp"})
     WriteCellPicture(dir.filePath(name), 20, 20, "JPEG");
   WriteBytes(dir.filePath("photos/notes.txt"), "x");
-  std::map<QString, QStringList> listed;  // by the choice's description
+  const std::map<std::string, std::string> expected = {
+      {"Bitmap", "icon.bmp"},
+      {"JPEG", "beach.jpeg IMG_0042.JPG scan.jpe web.jfif"},
+      {"GIF", "logo.gif"},
+      {"All Picture Types", "beach.jpeg icon.bmp IMG_0042.JPG logo.gif scan.jpe web.jfif"}};
+  std::map<std::string, std::string> listed;  // by the choice's description
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Load Picture");
     dialog->setDirectory(dir.filePath("photos"));
     auto* view = dialog->findChild<QListView*>("listView");
+    auto names = [&] {
+      QStringList shown;
+      for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+        if (!view->isRowHidden(r)) shown << view->model()->index(r, 0, view->rootIndex()).data().toString();
+      shown.sort(Qt::CaseInsensitive);
+      return shown.join(' ').toStdString();
+    };
     for (const QString& choice : dialog->nameFilters()) {
+      const std::string description = choice.left(choice.indexOf(" (")).toStdString();
       dialog->selectNameFilter(choice);
-      EXPECT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 5000));
-      QTest::qWait(50);
-      QStringList& names = listed[choice.left(choice.indexOf(" ("))];
-      for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r) {
-        const QModelIndex i = view->model()->index(r, 0, view->rootIndex());
-        if (!view->isRowHidden(r)) names << i.data().toString();
-      }
-      names.sort(Qt::CaseInsensitive);
+      // The listing follows the choice when the file system model has caught up.
+      static_cast<void>(QTest::qWaitFor([&] { return names() == expected.at(description); }, 5000));
+      listed[description] = names();
     }
     dialog->selectNameFilter(dialog->nameFilters().back());
     dialog->findChild<QLineEdit*>("fileNameEdit")->setText("IMG_0042.JPG");
@@ -638,12 +646,7 @@ TEST_F(Pictures, TheDialogShowsEveryJpegNameAndCameraNamesInCapitals) {
   });
   ClickButton(f.cmdLoadPic);
   rt::SetHost(&game.host);
-  auto shown = [&](const char* choice) { return listed[choice].join(' ').toStdString(); };
-  EXPECT_EQ(listed.size(), 4u);
-  EXPECT_EQ(shown("Bitmap"), "icon.bmp");
-  EXPECT_EQ(shown("JPEG"), "beach.jpeg IMG_0042.JPG scan.jpe web.jfif");
-  EXPECT_EQ(shown("GIF"), "logo.gif");
-  EXPECT_EQ(shown("All Picture Types"), "beach.jpeg icon.bmp IMG_0042.JPG logo.gif scan.jpe web.jfif");
+  EXPECT_EQ(listed, expected);
   EXPECT_TRUE(f.PictureLoaded);
   EXPECT_TRUE(Bytes(InApp("Dove.jpg")).startsWith("BM"));
 }
