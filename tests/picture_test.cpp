@@ -18,6 +18,8 @@
 #include <map>
 #include <set>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include "runtime/basic.h"
@@ -511,6 +513,36 @@ TEST_F(Pictures, TheKeptPictureReplacesALinkAtItsNameAndNeverWritesThroughIt) {
   EXPECT_EQ(Bytes(notes), "the player's own notes\n");
   EXPECT_EQ(QDir(game.AppDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             (QStringList{"Dove.jpg", "new.bmp"}));
+}
+
+TEST_F(Pictures, AKillDuringTheSaveLeavesTheOldPictureOrTheNewOneWholeAndNothingBeside) {
+  WriteSolid(InApp("Dove.jpg"), 40, 40, Qt::yellow);
+  const QByteArray old = Bytes(InApp("Dove.jpg"));
+  QTemporaryDir elsewhere;
+  WriteSolid(elsewhere.filePath("big.bmp"), 3000, 2000, QColor(30, 90, 160));
+  const rt::Picture big = rt::LoadPicture(elsewhere.filePath("big.bmp").toStdString());
+  const qint64 whole = 54 + 3000LL * 3 * 2000;
+  // Fixed moments from the start of the save to past its end, so a failure can be replayed.
+  for (int delayUs : {0, 200, 1000, 3000, 6000, 10000, 15000, 20000, 30000, 45000, 60000, 90000}) {
+    SCOPED_TRACE(delayUs);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        rt::SavePicture(big, InApp("Dove.jpg").toStdString());
+      } catch (...) {
+      }
+      _exit(0);
+    }
+    usleep(delayUs);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const QByteArray kept = Bytes(InApp("Dove.jpg"));
+    EXPECT_TRUE(kept == old || (kept.size() == whole && kept.startsWith("BM")));
+    EXPECT_EQ(QDir(game.AppDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"Dove.jpg"});
+    WriteBytes(InApp("Dove.jpg"), old);
+  }
 }
 
 TEST_F(Pictures, TheKeptPictureKeepsTheModeOfTheFileItReplaces) {
