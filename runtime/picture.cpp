@@ -216,7 +216,8 @@ Picture LoadPicture(const std::string& path) {
     reader.setDecideFormatFromContent(true);
     // Upright as every viewer shows a photo, whatever way the camera was held.
     reader.setAutoTransform(true);
-    const QSize size = reader.size();
+    QSize size = reader.size();
+    if (size.height() < 0) size.setHeight(-size.height());  // a bitmap stored top row first
     if (size.isValid() && !WithinLimit(size.width(), size.height()))
       throw Error(errInvalidPicture, "Invalid picture");
     // Filled before the reader draws into it, which it does when size and format match:
