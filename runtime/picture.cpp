@@ -116,7 +116,8 @@ bool BmpComplete(const QByteArray& d) {
   const bool known = header == 40 || header == 64 || header == 108 || header == 124;
   if (d.size() < 14 + (known ? 40 : 12)) return false;
   const qint64 width = known ? qint32(Le32(d, 18)) : qint16(Le16(d, 18));
-  const qint64 height = std::abs(known ? qint64(qint32(Le32(d, 22))) : qint64(qint16(Le16(d, 20))));
+  const qint64 height =
+      std::abs(known ? qint64(qint32(Le32(d, 22))) : qint64(qint16(Le16(d, 20))));
   const int bits = known ? Le16(d, 28) : Le16(d, 24);
   const std::uint32_t compression = known ? Le32(d, 30) : 0;
   if (width <= 0 || height == 0) return false;

@@ -146,16 +146,20 @@ TEST_F(Pictures, JpegsAsCamerasAndPhonesWriteThemLoadWholeAndDamagedOnesAreRefus
       {"arithmetic coding", arithmetic, true},
       {"4:1:1 subsampling", Bytes(Data + "/cells-411.jpg"), true},
       {"4:4:0 subsampling", Bytes(Data + "/cells-440.jpg"), true},
-      {"an EXIF thumbnail with markers of its own", Bytes(Data + "/cells-exif-thumbnail.jpg"), true},
+      {"an EXIF thumbnail with markers of its own", Bytes(Data + "/cells-exif-thumbnail.jpg"),
+       true},
       {"an ICC profile", Bytes(Data + "/cells-icc.jpg"), true},
       {"one scan for each colour component", multiscan, true},
       {"JFIF revision 2.01", jfif201, true},
       {"no end-of-image marker", baseline.left(eoi), true},
       {"progressive, no end-of-image marker", progressive.left(progressive.size() - 2), true},
-      {"one scan per component, no end-of-image marker", multiscan.left(multiscan.size() - 2), true},
+      {"one scan per component, no end-of-image marker", multiscan.left(multiscan.size() - 2),
+       true},
       {"restart markers, no end-of-image marker", restart.left(restart.size() - 2), true},
-      {"extraneous bytes before the end-of-image marker", Inserted(baseline, eoi, QByteArray(16, 0x17)), true},
-      {"extraneous bytes between header segments", Inserted(baseline, MarkerAt(baseline, '\xDB'), QByteArray::fromHex("0000")), true},
+      {"extraneous bytes before the end-of-image marker",
+       Inserted(baseline, eoi, QByteArray(16, 0x17)), true},
+      {"extraneous bytes between header segments",
+       Inserted(baseline, MarkerAt(baseline, '\xDB'), QByteArray(2, 0)), true},
       {"fill bytes before markers", filled, true},
       {"a phone's video appended after the picture",
        baseline + QByteArray("\x00\x00\x00\x18" "ftypmp42", 12) + QByteArray(3000, '\x5A'), true},
@@ -163,9 +167,12 @@ TEST_F(Pictures, JpegsAsCamerasAndPhonesWriteThemLoadWholeAndDamagedOnesAreRefus
       {"cut in the middle of the scan", baseline.left(scan + (eoi - scan) / 2), false},
       {"scan data ends before the last row, end marker present",
        baseline.left(scan + (eoi - scan) / 2) + "\xFF\xD9", false},
-      {"progressive, cut before its last scan", progressive.left(MarkerAt(progressive, '\xDA', 9)), false},
-      {"progressive, cut after its first scan", progressive.left(MarkerAt(progressive, '\xDA', 1)), false},
-      {"one scan per component, cut before the last", multiscan.left(MarkerAt(multiscan, '\xDA', 2)), false},
+      {"progressive, cut before its last scan",
+       progressive.left(MarkerAt(progressive, '\xDA', 9)), false},
+      {"progressive, cut after its first scan",
+       progressive.left(MarkerAt(progressive, '\xDA', 1)), false},
+      {"one scan per component, cut before the last",
+       multiscan.left(MarkerAt(multiscan, '\xDA', 2)), false},
       {"restart markers, cut in the middle", restart.left(restart.size() / 2), false},
       {"arithmetic coding, cut in the middle", arithmetic.left(arithmetic.size() * 2 / 3), false},
       // Arithmetic-coded data may end without its last bytes by design: without the end
@@ -490,7 +497,8 @@ TEST_F(Pictures, TheKeptPictureReplacesALinkAtItsNameAndNeverWritesThroughIt) {
     EXPECT_FALSE(kept.isSymLink());
     EXPECT_TRUE(Bytes(InApp("Dove.jpg")).startsWith("BM"));
     EXPECT_EQ(Bytes(notes), "the player's own notes\n");
-    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden |
+                                              QDir::NoDotAndDotDot),
               QStringList{"notes.txt"});
     EXPECT_EQ(QDir(game.AppDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"Dove.jpg", "new.bmp"}));
@@ -661,7 +669,8 @@ TEST_F(Pictures, TheDialogShowsEveryJpegNameAndCameraNamesInCapitals) {
     auto names = [&] {
       QStringList shown;
       for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
-        if (!view->isRowHidden(r)) shown << view->model()->index(r, 0, view->rootIndex()).data().toString();
+        if (!view->isRowHidden(r))
+          shown << view->model()->index(r, 0, view->rootIndex()).data().toString();
       shown.sort(Qt::CaseInsensitive);
       return shown.join(' ').toStdString();
     };
