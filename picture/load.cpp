@@ -30,9 +30,22 @@ bool frmPicturePuzzle::LoadPuzzlePicture(std::string PicturePath, bool SaveAsDef
     }
     PictureLoaded = true;
     if (SaveAsDefault) {
-      const std::string kept = KeptPicturePath();
-      rt::MakeFolder(kept.substr(0, kept.rfind('/')));
-      rt::SavePicture(picture, kept);
+      bool kept = true;
+      try {
+        const std::string path = KeptPicturePath();
+        rt::MakeFolder(path.substr(0, path.rfind('/')));
+        rt::SavePicture(picture, path);
+      } catch (const rt::Error&) {
+        kept = false;
+      } catch (const std::bad_alloc&) {
+        kept = false;
+      }
+      if (!kept) {
+        // The cells already show the new picture; tiles left wearing the old one would
+        // contradict them on every load until some other repaint. The result stays false.
+        PaintTiles();
+        return false;
+      }
     }
     return true;
   } catch (const rt::Error&) {

@@ -16,6 +16,7 @@
 
 #include "runtime/detail.h"
 #include "runtime/forms.h"
+#include "runtime/picture.h"
 
 namespace rt {
 
@@ -73,9 +74,9 @@ Application::Application(int& argc, char** argv, const ProgramInfo& info)
   QApplication::setStyle(QStyleFactory::create("Fusion"));
   // The program decides when it ends: when its last window is unloaded.
   QApplication::setQuitOnLastWindowClosed(false);
-  // Room for photos of a hundred megapixels, still refusing a file whose header claims a
-  // picture far beyond any camera.
-  QImageReader::setAllocationLimit(1024);
+  // Qt's readers allocate up to the game's own picture-size limit at 32 bits a pixel, and
+  // refuse a file whose header claims more.
+  QImageReader::setAllocationLimit(int(MaxPicturePixels * 4 >> 20));
   rt::Font base;
   QApplication::setFont(detail::ToQFont(base));
 }

@@ -3,6 +3,7 @@
 #include "runtime/jpeg.h"
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <QTransform>
 
@@ -18,16 +19,47 @@ struct ErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf jump;
   bool corrupt = false;
+  bool ranOut = false;
 };
 
 void OnError(j_common_ptr info) {
   std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
 }
 
+// Level -1 is a warning. Some leave every pixel decoded from the file: a JFIF revision the
+// decoder does not know, stray bytes between segments, an unknown Adobe transform code. The
+// others mean the decoder made up data (zeros for a scan that ended early, a bad code, a lost
+// restart) and would paint grey: such a picture is refused.
 void OnMessage(j_common_ptr info, int level) {
-  // Level -1 is a warning about the data: premature end, bad Huffman code and the like.
-  // The decoder would go on and paint grey; a damaged picture is refused instead.
-  if (level < 0) reinterpret_cast<ErrorManager*>(info->err)->corrupt = true;
+  if (level >= 0) return;
+  auto* error = reinterpret_cast<ErrorManager*>(info->err);
+  switch (info->err->msg_code) {
+    case JWRN_JFIF_MAJOR:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_ADOBE_XFORM:
+      break;
+    case JWRN_JPEG_EOF:
+      // The file ended without its end marker: whole only if every scan arrived.
+      error->ranOut = true;
+      break;
+    default:
+      error->corrupt = true;
+  }
+}
+
+// After a file that ended without its end marker. A Huffman scan that ran short has already
+// warned; what remains is a scan that never began: a component no scan has reached, or in a
+// progressive file a coefficient not yet refined to its last bit. Arithmetic-coded data may
+// legally stop short of its last bytes, so there a missing end cannot be told from a cut.
+bool EveryScanArrived(const jpeg_decompress_struct& info) {
+  if (info.arith_code) return false;
+  for (int c = 0; c < info.num_components; ++c) {
+    if (!info.comp_info[c].quant_table) return false;
+    if (info.progressive_mode)
+      for (int k = 0; k < DCTSIZE2; ++k)
+        if (info.coef_bits[c][k] != 0) return false;
+  }
+  return true;
 }
 
 int ExifOrientation(const jpeg_decompress_struct& info) {
@@ -111,9 +143,12 @@ JpegResult Decode(const QByteArray& data, long long maxBytes, QImage* out, int* 
     JSAMPROW row = out->scanLine(int(info.output_scanline));
     jpeg_read_scanlines(&info, &row, 1);
   }
+  // Asked before the end, which frees what the question reads.
+  const bool everyScan = EveryScanArrived(info);
   jpeg_finish_decompress(&info);
+  const bool whole = !error.corrupt && (!error.ranOut || everyScan);
   jpeg_destroy_decompress(&info);
-  return error.corrupt ? JpegResult::Damaged : JpegResult::Decoded;
+  return whole ? JpegResult::Decoded : JpegResult::Damaged;
 }
 
 }  // namespace

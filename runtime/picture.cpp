@@ -4,12 +4,18 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "runtime/detail.h"
 #include "runtime/jpeg.h"
@@ -20,11 +26,14 @@ Picture::Picture() = default;
 bool Picture::IsEmpty() const { return !data_ || data_->image.isNull(); }
 int Picture::PixelWidth() const { return IsEmpty() ? 0 : data_->image.width(); }
 int Picture::PixelHeight() const { return IsEmpty() ? 0 : data_->image.height(); }
+// Whole units, halves away from zero, as the platform reports a picture's size. Multiplied
+// before dividing, so that 36 pixels come to exactly 952.5 and go up to 953.
+static double WholeHimetric(double pixels) { return std::round(pixels * 2540.0 / 96.0); }
 double Picture::Width() const {
-  return IsEmpty() ? 0 : data_->image.deviceIndependentSize().width() * HimetricPerPixel;
+  return IsEmpty() ? 0 : WholeHimetric(data_->image.deviceIndependentSize().width());
 }
 double Picture::Height() const {
-  return IsEmpty() ? 0 : data_->image.deviceIndependentSize().height() * HimetricPerPixel;
+  return IsEmpty() ? 0 : WholeHimetric(data_->image.deviceIndependentSize().height());
 }
 
 Picture detail::PictureAccess::Make(QImage image) {
@@ -65,19 +74,68 @@ bool JpegComplete(const QByteArray& d) {
   return false;
 }
 
-// An uncompressed bitmap holds every row its header promises.
+// A run-length coded bitmap is whole when its codes reach the end-of-bitmap code, or the last
+// row, before the data runs out. Pixels a jump or an early end leave are the first colour.
+bool RunsComplete(const QByteArray& d, qsizetype at, qint64 width, qint64 height, bool four) {
+  qint64 x = 0, y = 0;
+  while (y < height) {
+    if (at >= d.size()) return y == height - 1 && x >= width;
+    const int count = std::uint8_t(d[at++]);
+    if (count > 0) {  // a run of one value
+      if (at++ >= d.size()) return false;
+      x += count;
+      continue;
+    }
+    if (at >= d.size()) return false;
+    const int code = std::uint8_t(d[at++]);
+    if (code == 1) return true;
+    if (code == 0) {
+      x = 0, ++y;
+    } else if (code == 2) {
+      if (at + 2 > d.size()) return false;
+      x = std::min<qint64>(x + std::uint8_t(d[at]), width - 1);
+      y = std::min<qint64>(y + std::uint8_t(d[at + 1]), height - 1);
+      at += 2;
+    } else {  // literal pixels, padded to a 16-bit boundary
+      qsizetype bytes = four ? (code + 1) / 2 : code;
+      bytes += bytes & 1;
+      if (at + bytes > d.size()) return false;
+      at += bytes;
+      x += code;
+    }
+  }
+  return true;
+}
+
+// A bitmap holds every row its header promises, read from where Qt's reader starts: after the
+// header, the colour masks and the palette, or at the data offset if that lies further on.
+// Qt reads any header it does not know by size as the 12-byte one of OS/2 1.x.
 bool BmpComplete(const QByteArray& d) {
-  if (d.size() < 30) return false;
-  const qsizetype offset = Le32(d, 10), header = Le32(d, 14);
-  if (header < 40 || d.size() < 34) return true;  // old headers: the decoder judges
-  const qint64 width = qint32(Le32(d, 18)), height = qint32(Le32(d, 22));
-  const int bits = Le16(d, 28);
-  const std::uint32_t compression = Le32(d, 30);
-  if (compression != 0 && compression != 3) return true;  // run-length coded
-  const qint64 row = ((std::abs(width) * bits + 31) / 32) * 4;
-  if (offset > d.size()) return false;
+  if (d.size() < 26) return false;
+  const std::uint32_t header = Le32(d, 14);
+  const bool known = header == 40 || header == 64 || header == 108 || header == 124;
+  if (d.size() < 14 + (known ? 40 : 12)) return false;
+  const qint64 width = known ? qint32(Le32(d, 18)) : qint16(Le16(d, 18));
+  const qint64 height =
+      std::abs(known ? qint64(qint32(Le32(d, 22))) : qint64(qint16(Le16(d, 20))));
+  const int bits = known ? Le16(d, 28) : Le16(d, 24);
+  const std::uint32_t compression = known ? Le32(d, 30) : 0;
+  if (width <= 0 || height == 0) return false;
+  qint64 at = 14 + qint64(header);
+  if (header < 108 && compression == 3 && (bits == 16 || bits == 32)) at += 12;
+  if (bits <= 8) {
+    const std::uint32_t used = known ? Le32(d, 46) : 0;
+    const qint64 colours = used ? used : qint64(1) << bits;
+    if (colours > 256) return false;
+    at += colours * (header == 12 ? 3 : 4);
+  }
+  at = std::max<qint64>(at, Le32(d, 10));
+  if (at > d.size()) return false;
+  if (compression == 1 || compression == 2)
+    return RunsComplete(d, qsizetype(at), width, height, compression == 2);
+  const qint64 row = ((width * bits + 31) / 32) * 4;
   // Divided, not multiplied: a header may claim sizes whose product overflows.
-  return row == 0 || (d.size() - offset) / row >= std::abs(height);
+  return row > 0 && (d.size() - at) / row >= height;
 }
 
 // A GIF's first frame is whole when its data blocks end in the empty block.
@@ -120,8 +178,14 @@ bool Complete(const QByteArray& d) {
   return true;
 }
 
-// Far beyond any photo; a bigger file is not read into memory at all.
-constexpr std::uintmax_t MaxFileBytes = 512u << 20;
+// A bigger file is not read into memory at all. Room for a bitmap of any picture within the
+// limit at up to 32 bits a pixel (the kept one has 24), with headers and palette, and for a
+// phone's video appended to a photo.
+constexpr std::uintmax_t MaxFileBytes = 4 * MaxPicturePixels + (64 << 20);
+
+bool WithinLimit(qint64 width, qint64 height) {
+  return width > 0 && height > 0 && width <= MaxPicturePixels / height;
+}
 
 }  // namespace
 
@@ -140,10 +204,9 @@ Picture LoadPicture(const std::string& path) {
   QByteArray data = in.readAll();  // its size is known and bounded above
   in.close();
   if (data.isEmpty()) throw Error(errInvalidPicture, "Invalid picture");
-  const long long maxBytes = static_cast<long long>(QImageReader::allocationLimit()) << 20;
   QImage image;
   detail::JpegResult jpeg = detail::JpegResult::NotHandled;
-  if (data.startsWith("\xFF\xD8")) jpeg = detail::DecodeJpeg(data, maxBytes, image);
+  if (data.startsWith("\xFF\xD8")) jpeg = detail::DecodeJpeg(data, MaxPicturePixels * 4, image);
   if (jpeg == detail::JpegResult::Damaged || jpeg == detail::JpegResult::TooLarge)
     throw Error(errInvalidPicture, "Invalid picture");
   if (jpeg == detail::JpegResult::NotHandled) {
@@ -154,10 +217,23 @@ Picture LoadPicture(const std::string& path) {
     reader.setDecideFormatFromContent(true);
     // Upright as every viewer shows a photo, whatever way the camera was held.
     reader.setAutoTransform(true);
-    image = reader.read();
+    QSize size = reader.size();
+    if (size.height() < 0) size.setHeight(-size.height());  // a bitmap stored top row first
+    if (size.isValid() && !WithinLimit(size.width(), size.height()))
+      throw Error(errInvalidPicture, "Invalid picture");
+    // Filled before the reader draws into it, which it does when size and format match:
+    // pixels a run-length bitmap jumps over are the first colour, never memory contents.
+    const QImage::Format format = reader.imageFormat();
+    if (size.isValid() && format != QImage::Format_Invalid) {
+      image = QImage(size, format);
+      if (image.isNull()) throw Error(errInvalidPicture, "Invalid picture");
+      image.fill(0);
+    }
+    if (!reader.read(&image)) image = QImage();
   }
   data.clear();
-  if (image.isNull()) throw Error(errInvalidPicture, "Invalid picture");
+  if (image.isNull() || !WithinLimit(image.width(), image.height()))
+    throw Error(errInvalidPicture, "Invalid picture");
   // One pixel format for every picture, so that cutting and saving never copy it whole.
   if (image.format() != QImage::Format_RGB32)
     image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
@@ -216,14 +292,72 @@ bool WriteBitmap(QIODevice& out, const QImage& image) {
   return true;
 }
 
+std::string TempName(const std::string& path) {
+  return path + "." + QString::number(QRandomGenerator::global()->generate(), 36).toStdString();
+}
+
+// Writes a new file beside the name and renames it over the name: whatever stands there (a
+// file, a link, a FIFO) is replaced and never written through, and a failure leaves it as it
+// was with nothing beside it. Where the file system allows, the new file has no name at all
+// until it is whole, so not even a kill leaves one behind.
+bool ReplaceFile(const std::string& path, const std::function<bool(QIODevice&)>& write) {
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  if (folder.empty()) folder = ".";
+  struct stat old {};
+  const bool regular = lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  int fd = -1;
+  std::string temp;
+  if (access("/proc/self/fd", X_OK) == 0)
+    fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temp = TempName(path);
+    fd = open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  // The kept picture keeps the mode of the file it replaces; a link's target lends it none.
+  if (regular) fchmod(fd, old.st_mode & 07777);
+  bool ok;
+  {
+    QFile out;
+    ok = out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) && write(out) &&
+         out.flush() && out.error() == QFileDevice::NoError;
+  }
+  ok = ok && fsync(fd) == 0;
+  if (ok && temp.empty()) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string name = TempName(path);
+      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        temp = name;
+        break;
+      }
+      if (errno != EEXIST) break;
+    }
+    ok = !temp.empty();
+  }
+  // rename replaces the name itself: a link there goes, its target stays as it was.
+  ok = ok && rename(temp.c_str(), path.c_str()) == 0;
+  close(fd);
+  if (!ok && !temp.empty()) unlink(temp.c_str());
+  if (ok) {
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      fsync(dir);
+      close(dir);
+    }
+  }
+  return ok;
+}
+
 }  // namespace
 
 void SavePicture(const Picture& picture, const std::string& path) {
   const QImage* image = detail::PictureAccess::Image(picture);
-  if (!image) throw Error(errInvalidPicture, "Invalid picture");
+  if (!image || !WithinLimit(image->width(), image->height()))
+    throw Error(errInvalidPicture, "Invalid picture");
   const QImage rgb = image->depth() == 32 ? *image : image->convertToFormat(QImage::Format_RGB32);
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly) || !WriteBitmap(file, rgb) || !file.commit())
+  if (!ReplaceFile(path, [&](QIODevice& out) { return WriteBitmap(out, rgb); }))
     throw Error(errPathFileAccess, "Path/File access error");
 }
 

@@ -16,7 +16,7 @@ class Picture {
   // No picture.
   Picture();
   bool IsEmpty() const;
-  // Size in HIMETRIC (0.01 mm), at 96 pixels per inch whatever resolution the file states.
+  // Size in whole HIMETRIC (0.01 mm), at 96 pixels per inch whatever resolution the file states.
   double Width() const;
   double Height() const;
   int PixelWidth() const;
@@ -29,12 +29,21 @@ class Picture {
 
 inline constexpr double HimetricPerPixel = 2540.0 / 96.0;
 
+// The one limit on a picture's size, in pixels, which loading from the dialog, loading at
+// start-up and keeping the picture all obey: what the game keeps, the next start loads.
+// 2^28 pixels, a square of 16384: room for every phone photo (200 megapixels at most), every
+// camera's single shot (151) and its pixel-shift composites (240), and panoramas such as
+// 40000 x 6700. It is also the most Qt's bitmap reader reads back, and 1 GiB at 32 bits a pixel.
+inline constexpr long long MaxPicturePixels = 1LL << 28;
+
 // No picture, as LoadPicture() without a path.
 Picture LoadPicture();
 // By content, not by name. Raises Error (53 file not found, 481 invalid picture).
 Picture LoadPicture(const std::string& path);
 // Writes a 24-bit Windows bitmap; replaces the file only once the whole new one is written,
-// so a failed write leaves the old file as it was. Raises Error 75 on failure.
+// so a failed write leaves the old file as it was. What stands at the path is replaced, never
+// written through: a symbolic link there is replaced, its target untouched. Raises Error 75
+// on failure.
 void SavePicture(const Picture& picture, const std::string& path);
 
 }  // namespace rt

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the suite as built for players, a
-# one-minute fuzz run, and the suite again under AddressSanitizer, UndefinedBehaviorSanitizer
-# and LeakSanitizer; then the desktop entry, the metainfo and the Debian package through their
-# validators and lintian. The window tests start their own Xvfb. Its build folders are its own
-# (build-test/, build-san/), and a compiler warning fails the build.
+# one-minute fuzz run, the suite again under AddressSanitizer, UndefinedBehaviorSanitizer
+# and LeakSanitizer, and the picture tests and fuzz regressions under Valgrind's memcheck,
+# which sees what AddressSanitizer does not: pixels read from memory nothing wrote; then the
+# desktop entry, the metainfo and the Debian package through their validators and lintian.
+# The window tests start their own Xvfb. Its build folders are its own (build-test/,
+# build-san/), and a compiler warning fails the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --tests
@@ -29,8 +31,10 @@ corpus=$scratch/corpus
 mkdir "$corpus"
 tests/fuzz/make-corpus.sh "$corpus"
 echo "Fuzzing the picture loader for a minute..."
-if ! QT_QPA_PLATFORM=offscreen build-san/picture_fuzz -max_total_time=60 -timeout=10 \
-    -artifact_prefix=build-san/ "$corpus" >build-san/fuzz.log 2>&1; then
+# With the game's own picture-size limit a single input may decode to a gigabyte and be kept
+# and loaded again: room for that in time and memory.
+if ! QT_QPA_PLATFORM=offscreen build-san/picture_fuzz -max_total_time=60 -timeout=120 \
+    -rss_limit_mb=8192 -artifact_prefix=build-san/ "$corpus" >build-san/fuzz.log 2>&1; then
   tail -n 60 build-san/fuzz.log
   echo "The fuzzer found a failure: see build-san/crash-* and build-san/fuzz.log"
   exit 1
@@ -41,6 +45,18 @@ echo "The suite under the sanitizers:"
 ctest --test-dir build-san --output-on-failure -j"$jobs"
 echo "The suite as built for players:"
 ctest --test-dir build-test --output-on-failure -j"$jobs"
+
+echo "The picture tests and the fuzz regressions under Valgrind's memcheck:"
+# Qt's regular expressions run compiled code that memcheck cannot follow; interpreted, they
+# are checked like the rest. The gigabyte picture at the size limit is far too slow here;
+# the other two runs of the suite load it.
+start=$SECONDS
+memcheck=(valgrind --tool=memcheck --error-exitcode=1 --leak-check=no --track-origins=yes --quiet)
+QT_QPA_PLATFORM=offscreen QT_ENABLE_REGEXP_JIT=0 "${memcheck[@]}" build-test/picture_test \
+  --gtest_filter='-*SizeLimit*'
+QT_QPA_PLATFORM=offscreen QT_ENABLE_REGEXP_JIT=0 "${memcheck[@]}" build-test/picture_fuzz_replay \
+  tests/fuzz/regressions/*
+echo "Valgrind: $((SECONDS - start)) s"
 
 echo "The desktop entry and the AppStream metainfo:"
 desktop-file-validate assets/*.desktop

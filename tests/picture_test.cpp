@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -14,10 +15,15 @@
 #include <QTimer>
 
 #include <csignal>
+#include <map>
+#include <set>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include "runtime/basic.h"
+#include "runtime/picture.h"
 #include "runtime/qt_testing.h"
 #include "tests/support/harness.h"
 
@@ -79,7 +85,8 @@ int NearestCell(QColor c) {
 
 TEST_F(Pictures, EveryCommonVariantLoadsAndLandsCellByCell) {
   for (const char* file : {"cells-24bit.bmp", "cells-32bit.bmp", "cells-16bit.bmp", "cells-8bit.bmp",
-                           "cells-8bit-rle.bmp", "cells-4bit.bmp", "cells-os2.bmp",
+                           "cells-8bit-rle.bmp", "cells-8bit-rle-delta.bmp", "cells-4bit.bmp",
+                           "cells-4bit-rle.bmp", "cells-os2.bmp", "cells-os2-v2.bmp",
                            "cells-baseline.jpg", "cells-progressive.jpg", "cells-cmyk.jpg",
                            "cells.gif", "cells-animated.gif"}) {
     SCOPED_TRACE(file);
@@ -101,6 +108,97 @@ TEST_F(Pictures, EveryCommonVariantLoadsAndLandsCellByCell) {
   EXPECT_LE(Distance(CellCentre(f, 14), CellColour(14)), 3);
 }
 
+// Where the nth marker FF <code> stands. In entropy data an FF is always followed by 00 or a
+// restart marker, so scans and end markers cannot be mistaken for picture data.
+qsizetype MarkerAt(const QByteArray& jpeg, char code, int nth = 0) {
+  qsizetype at = -1;
+  for (int i = 0; i <= nth; ++i) at = jpeg.indexOf(QByteArray("\xFF") + code, at + 1);
+  return at;
+}
+QByteArray Inserted(QByteArray bytes, qsizetype at, const QByteArray& what) {
+  return bytes.insert(at, what);
+}
+
+TEST_F(Pictures, JpegsAsCamerasAndPhonesWriteThemLoadWholeAndDamagedOnesAreRefused) {
+  const QByteArray baseline = Bytes(Data + "/cells-baseline.jpg");
+  const QByteArray progressive = Bytes(Data + "/cells-progressive.jpg");
+  const QByteArray arithmetic = Bytes(Data + "/cells-arithmetic.jpg");
+  const QByteArray restart = Bytes(Data + "/cells-restart.jpg");
+  const QByteArray multiscan = Bytes(Data + "/cells-multiscan.jpg");
+  QImage white(64, 64, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  const qsizetype scan = MarkerAt(baseline, '\xDA');
+  const qsizetype eoi = baseline.size() - 2;
+  QByteArray jfif201 = baseline;
+  jfif201[11] = 2, jfif201[12] = 1;
+  QByteArray filled = Inserted(baseline, eoi, "\xFF\xFF\xFF");
+  filled = Inserted(filled, scan, "\xFF\xFF");
+  filled = Inserted(filled, MarkerAt(filled, '\xDB'), "\xFF");
+  struct Row {
+    const char* name;
+    QByteArray bytes;
+    bool loads;  // whole, piece k in cell k; otherwise refused and nothing changes
+  };
+  const std::vector<Row> rows = {
+      {"baseline", baseline, true},
+      {"progressive", progressive, true},
+      {"restart markers after every block", restart, true},
+      {"arithmetic coding", arithmetic, true},
+      {"4:1:1 subsampling", Bytes(Data + "/cells-411.jpg"), true},
+      {"4:4:0 subsampling", Bytes(Data + "/cells-440.jpg"), true},
+      {"an EXIF thumbnail with markers of its own", Bytes(Data + "/cells-exif-thumbnail.jpg"),
+       true},
+      {"an ICC profile", Bytes(Data + "/cells-icc.jpg"), true},
+      {"one scan for each colour component", multiscan, true},
+      {"JFIF revision 2.01", jfif201, true},
+      {"no end-of-image marker", baseline.left(eoi), true},
+      {"progressive, no end-of-image marker", progressive.left(progressive.size() - 2), true},
+      {"one scan per component, no end-of-image marker", multiscan.left(multiscan.size() - 2),
+       true},
+      {"restart markers, no end-of-image marker", restart.left(restart.size() - 2), true},
+      {"extraneous bytes before the end-of-image marker",
+       Inserted(baseline, eoi, QByteArray(16, 0x17)), true},
+      {"extraneous bytes between header segments",
+       Inserted(baseline, MarkerAt(baseline, '\xDB'), QByteArray(2, 0)), true},
+      {"fill bytes before markers", filled, true},
+      {"a phone's video appended after the picture",
+       baseline + QByteArray("\x00\x00\x00\x18" "ftypmp42", 12) + QByteArray(3000, '\x5A'), true},
+      {"two pictures in one file: the first is shown", baseline + Encoded(white, "JPEG"), true},
+      {"cut in the middle of the scan", baseline.left(scan + (eoi - scan) / 2), false},
+      {"scan data ends before the last row, end marker present",
+       baseline.left(scan + (eoi - scan) / 2) + "\xFF\xD9", false},
+      {"progressive, cut before its last scan",
+       progressive.left(MarkerAt(progressive, '\xDA', 9)), false},
+      {"progressive, cut after its first scan",
+       progressive.left(MarkerAt(progressive, '\xDA', 1)), false},
+      {"one scan per component, cut before the last",
+       multiscan.left(MarkerAt(multiscan, '\xDA', 2)), false},
+      {"restart markers, cut in the middle", restart.left(restart.size() / 2), false},
+      {"arithmetic coding, cut in the middle", arithmetic.left(arithmetic.size() * 2 / 3), false},
+      // Arithmetic-coded data may end without its last bytes by design: without the end
+      // marker a cut file cannot be told from a whole one.
+      {"arithmetic coding, no end-of-image marker", arithmetic.left(arithmetic.size() - 2), false},
+  };
+  ASSERT_GT(MarkerAt(progressive, '\xDA', 9), 0) << "the progressive fixture has ten scans";
+  WriteSolid(InApp("white.bmp"), 64, 64, Qt::white);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_TRUE(Load(InApp("white.bmp")));
+    const QImage before = GrabClient(f);
+    WriteBytes(InApp("variant.jpg"), r.bytes);
+    const bool loaded = Load(InApp("variant.jpg"));
+    EXPECT_EQ(loaded, r.loads);
+    if (loaded != r.loads) continue;
+    if (r.loads) {
+      for (int k = 0; k < 16; ++k) {
+        EXPECT_EQ(NearestCell(CellCentre(f, k)), k) << "cell " << k;
+      }
+    } else {
+      EXPECT_EQ(GrabClient(f), before);
+    }
+  }
+}
+
 TEST_F(Pictures, TheStartUpPictureGivesPieceKToCellKAndTileK) {
   GameFixture withPicture(true);
   withPicture.Start();
@@ -117,23 +215,32 @@ TEST_F(Pictures, TheStartUpPictureGivesPieceKToCellKAndTileK) {
 }
 
 TEST_F(Pictures, SmallPicturesPaintOnlyTheCellsTheirStepsReach) {
+  // Sizes come in whole HIMETRIC, rounded half away from zero, as the platform reports them:
+  // fractional ones put W or H one unit off for about one size in seven, and the step with it.
   struct Row {
     const char* name;
     int w, h;
+    int himetricW, himetricH;
     int painted;  // cells 0 .. painted-1 get pieces, the rest keep what they showed
   };
   const std::vector<Row> rows = {
-      {"two pixels high: H 30, step 8, two rows", 100, 2, 8},
-      {"three pixels high: H 45, step 11, three rows", 100, 3, 12},
-      {"four pixels high: H 60, step 15, four rows", 100, 4, 16},
-      {"one pixel wide: one column, k runs on down the rows", 1, 100, 4},
-      {"five by five: sixteen pieces", 5, 5, 16},
+      {"two pixels high: 53 HIMETRIC, H 30, step 8, two rows", 100, 2, 2646, 53, 8},
+      {"three pixels high: 79 HIMETRIC, H 45, step 11, three rows", 100, 3, 2646, 79, 12},
+      {"four pixels high: 106 HIMETRIC, H 61, step 15, four rows", 100, 4, 2646, 106, 16},
+      {"one pixel wide: 26 HIMETRIC, one column, k runs on down the rows", 1, 100, 26, 2646, 4},
+      {"five by five: 132 HIMETRIC, W and H 75, sixteen pieces", 5, 5, 132, 132, 16},
+      {"twelve pixels: 317.5 goes up to 318, H 182, step 46", 100, 12, 2646, 318, 16},
+      {"fourteen pixels: 370 HIMETRIC, H 211, step 53", 14, 100, 370, 2646, 16},
+      {"thirty-six pixels: 952.5 goes up to 953, not to the even 952", 36, 36, 953, 953, 16},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     WriteSolid(InApp("before.bmp"), 64, 64, Qt::magenta);
     ASSERT_TRUE(Load(InApp("before.bmp")));
     WriteSolid(InApp("small.bmp"), r.w, r.h, Qt::darkGreen);
+    const rt::Picture picture = rt::LoadPicture(InApp("small.bmp").toStdString());
+    EXPECT_EQ(picture.Width(), r.himetricW);
+    EXPECT_EQ(picture.Height(), r.himetricH);
     ASSERT_TRUE(Load(InApp("small.bmp")));
     for (int k = 0; k < 16; ++k)
       EXPECT_EQ(CellCentre(f, k), k < r.painted ? QColor(Qt::darkGreen) : QColor(Qt::magenta))
@@ -247,6 +354,42 @@ TEST_F(Pictures, BadFilesFailQuietlyAndChangeNothing) {
   EXPECT_TRUE(game.host.messages.empty());
 }
 
+TEST_F(Pictures, AFixtureCutShortIsRefusedOrShowsAndKeepsExactlyTheWholePicture) {
+  // Memory the decoder never wrote must not reach the screen or the kept file: a cut file is
+  // refused, unless what is missing decodes to nothing (an end marker, a GIF's trailer).
+  QStringList fixtures = QDir(Data).entryList({"*.bmp", "*.jpg", "*.gif"}, QDir::Files);
+  ASSERT_GE(fixtures.size(), 20);
+  WriteSolid(InApp("white.bmp"), 64, 64, Qt::white);
+  for (const QString& name : fixtures) {
+    const QByteArray whole = Bytes(Data + "/" + name);
+    ASSERT_TRUE(Load(InApp("white.bmp")));
+    WriteBytes(InApp("whole"), whole);
+    ASSERT_TRUE(Load(InApp("whole"), true)) << name.toStdString();
+    const QImage shown = GrabClient(f);
+    const QByteArray kept = Bytes(InApp("Dove.jpg"));
+    const qsizetype n = whole.size();
+    std::set<qsizetype> cuts = {1, 2, 6, 10, 13, 14, 18, 20, 26, 30, 40, 54, 60, 100, 123, 200,
+                                n / 8, n / 4, n / 3, n / 2, n * 2 / 3, n * 3 / 4, n * 7 / 8,
+                                n - 100, n - 20, n - 5, n - 3, n - 2, n - 1};
+    for (qsizetype cut = 300; cut < n; cut += 997) cuts.insert(cut);
+    for (qsizetype cut : cuts) {
+      if (cut <= 0 || cut >= n) continue;
+      SCOPED_TRACE(name.toStdString() + " cut to " + std::to_string(cut));
+      ASSERT_TRUE(Load(InApp("white.bmp")));
+      const QImage before = GrabClient(f);
+      const QByteArray keptBefore = Bytes(InApp("Dove.jpg"));
+      WriteBytes(InApp("cut"), whole.left(cut));
+      if (Load(InApp("cut"), true)) {
+        EXPECT_EQ(GrabClient(f), shown);
+        EXPECT_EQ(Bytes(InApp("Dove.jpg")), kept);
+      } else {
+        EXPECT_EQ(GrabClient(f), before);
+        EXPECT_EQ(Bytes(InApp("Dove.jpg")), keptBefore);
+      }
+    }
+  }
+}
+
 TEST_F(Pictures, APhotoOfFiftyFourMegapixelsLoads) {
   // Past Qt's default limit of 128 MiB for a decoded picture, within the game's.
   QImage photo(9000, 6000, QImage::Format_RGB32);
@@ -257,15 +400,60 @@ TEST_F(Pictures, APhotoOfFiftyFourMegapixelsLoads) {
   EXPECT_LE(Distance(CellCentre(f, 9), QColor(30, 90, 160)), 4);
 }
 
+// A run-length bitmap of one colour that ends at once: a few bytes for any size.
+QByteArray PlainBitmap(qint32 w, qint32 h, QColor colour) {
+  QByteArray bytes;
+  QDataStream out(&bytes, QIODevice::WriteOnly);
+  out.setByteOrder(QDataStream::LittleEndian);
+  out.writeRawData("BM", 2);
+  out << quint32(14 + 40 + 4 + 2) << quint32(0) << quint32(14 + 40 + 4);
+  out << quint32(40) << w << h << quint16(1) << quint16(8) << quint32(1) << quint32(2)
+      << quint32(3780) << quint32(3780) << quint32(1) << quint32(0);
+  out << quint8(colour.blue()) << quint8(colour.green()) << quint8(colour.red()) << quint8(0);
+  out << quint8(0) << quint8(1);
+  return bytes;
+}
+
+TEST_F(Pictures, APictureAtTheSizeLimitIsKeptAndComesBackAndOneRowMoreIsRefused) {
+  // 16384 x 16384 pixels, the most the game takes: kept as a bitmap of 805 MB, which the
+  // next start must load like any other.
+  WriteBytes(InApp("panorama.bmp"), PlainBitmap(16384, 16384, Qt::darkGreen));
+  game.host.openAnswers.push_back(InApp("panorama.bmp").toStdString());
+  ClickButton(f.cmdLoadPic);
+  EXPECT_EQ(CellCentre(f, 5), QColor(Qt::darkGreen));
+  const QFileInfo kept(InApp("Dove.jpg"));
+  EXPECT_EQ(kept.size(), 54 + 16384LL * 16384 * 3);
+  {
+    frmAbout about;
+    frmPicturePuzzle next(about);
+    next.Show();
+    EXPECT_TRUE(next.PictureLoaded);
+    EXPECT_EQ(next.chkUsePic.Value(), 1);
+    EXPECT_EQ(CellCentre(next, 10), QColor(Qt::darkGreen));
+    next.Unload();
+  }
+  WriteSolid(InApp("small.bmp"), 64, 64, Qt::magenta);
+  ASSERT_TRUE(Load(InApp("small.bmp")));
+  const QImage before = GrabClient(f);
+  WriteBytes(InApp("wider.bmp"), PlainBitmap(16384, 16385, Qt::darkBlue));
+  game.host.openAnswers.push_back(InApp("wider.bmp").toStdString());
+  ClickButton(f.cmdLoadPic);
+  EXPECT_EQ(GrabClient(f), before);
+  EXPECT_EQ(QFileInfo(InApp("Dove.jpg")).lastModified(), kept.lastModified());
+}
+
 TEST_F(Pictures, AFailedLoadBeforeAnySuccessLeavesNoPictureLoaded) {
   EXPECT_FALSE(Load(InApp("missing.jpg")));
   EXPECT_FALSE(f.PictureLoaded);
   EXPECT_EQ(CellCentre(f, 0), QColor(Qt::white));
 }
 
-TEST_F(Pictures, AFailedWriteLeavesTheOldDefaultByteForByte) {
+TEST_F(Pictures, AFailedWriteLeavesTheOldDefaultByteForByteAndTheTilesMatchTheCells) {
   WriteSolid(InApp("Dove.jpg"), 40, 40, Qt::yellow);
   const QByteArray before = Bytes(InApp("Dove.jpg"));
+  ASSERT_TRUE(Load(InApp("Dove.jpg")));
+  ChooseMenu(f.mnuUsePictureInPuzzle);  // the tiles wear the yellow picture
+  ASSERT_EQ(TileCentre(f, 7), QColor(Qt::yellow));
   WriteSolid(InApp("new.bmp"), 200, 200, Qt::darkBlue);  // 120 kB as a bitmap
   // A file-size limit fails the write even for root, who may write into any folder.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -281,8 +469,100 @@ TEST_F(Pictures, AFailedWriteLeavesTheOldDefaultByteForByte) {
   // The cut itself went through, as it comes before the write.
   EXPECT_TRUE(f.PictureLoaded);
   EXPECT_EQ(CellCentre(f, 7), QColor(Qt::darkBlue));
+  // The board does not contradict the preview: the tiles wear what the cells now show.
+  EXPECT_EQ(TileCentre(f, 7), QColor(Qt::darkBlue));
+  EXPECT_EQ(f.chkUsePic.Value(), 1);
   EXPECT_EQ(QDir(game.AppDir()).entryList(QDir::Files),
             (QStringList{"Dove.jpg", "new.bmp"}));
+}
+
+TEST_F(Pictures, TheKeptPictureReplacesALinkAtItsNameAndNeverWritesThroughIt) {
+  QTemporaryDir outside;
+  const QString notes = outside.filePath("notes.txt");
+  WriteBytes(notes, "the player's own notes\n");
+  WriteSolid(InApp("new.bmp"), 40, 40, Qt::darkBlue);
+  struct Row {
+    const char* name;
+    QString target;
+  };
+  const std::vector<Row> rows = {
+      {"a link to a file elsewhere, which the start-up refused", notes},
+      {"a dangling link into a folder that exists", outside.filePath("Dove.jpg")},
+      {"a dangling link into a folder that does not", outside.filePath("pictures/Dove.jpg")},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QFile::remove(InApp("Dove.jpg"));
+    ASSERT_TRUE(QFile::link(r.target, InApp("Dove.jpg")));
+    EXPECT_TRUE(Load(InApp("new.bmp"), true));
+    const QFileInfo kept(InApp("Dove.jpg"));
+    EXPECT_FALSE(kept.isSymLink());
+    EXPECT_TRUE(Bytes(InApp("Dove.jpg")).startsWith("BM"));
+    EXPECT_EQ(Bytes(notes), "the player's own notes\n");
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden |
+                                              QDir::NoDotAndDotDot),
+              QStringList{"notes.txt"});
+    EXPECT_EQ(QDir(game.AppDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"Dove.jpg", "new.bmp"}));
+  }
+
+  // A save that fails leaves the link as it was, and nothing beside it.
+  QFile::remove(InApp("Dove.jpg"));
+  ASSERT_TRUE(QFile::link(notes, InApp("Dove.jpg")));
+  WriteSolid(InApp("new.bmp"), 200, 200, Qt::darkBlue);
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 50 * 1024;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const bool result = Load(InApp("new.bmp"), true);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(QFileInfo(InApp("Dove.jpg")).symLinkTarget(), notes);
+  EXPECT_EQ(Bytes(notes), "the player's own notes\n");
+  EXPECT_EQ(QDir(game.AppDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{"Dove.jpg", "new.bmp"}));
+}
+
+TEST_F(Pictures, AKillDuringTheSaveLeavesTheOldPictureOrTheNewOneWholeAndNothingBeside) {
+  WriteSolid(InApp("Dove.jpg"), 40, 40, Qt::yellow);
+  const QByteArray old = Bytes(InApp("Dove.jpg"));
+  QTemporaryDir elsewhere;
+  WriteSolid(elsewhere.filePath("big.bmp"), 3000, 2000, QColor(30, 90, 160));
+  const rt::Picture big = rt::LoadPicture(elsewhere.filePath("big.bmp").toStdString());
+  const qint64 whole = 54 + 3000LL * 3 * 2000;
+  // Fixed moments from the start of the save to past its end, so a failure can be replayed.
+  for (int delayUs : {0, 200, 1000, 3000, 6000, 10000, 15000, 20000, 30000, 45000, 60000, 90000}) {
+    SCOPED_TRACE(delayUs);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        rt::SavePicture(big, InApp("Dove.jpg").toStdString());
+      } catch (...) {
+      }
+      _exit(0);
+    }
+    usleep(delayUs);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const QByteArray kept = Bytes(InApp("Dove.jpg"));
+    EXPECT_TRUE(kept == old || (kept.size() == whole && kept.startsWith("BM")));
+    EXPECT_EQ(QDir(game.AppDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"Dove.jpg"});
+    WriteBytes(InApp("Dove.jpg"), old);
+  }
+}
+
+TEST_F(Pictures, TheKeptPictureKeepsTheModeOfTheFileItReplaces) {
+  WriteSolid(InApp("Dove.jpg"), 40, 40, Qt::yellow);
+  ASSERT_EQ(chmod(InApp("Dove.jpg").toLocal8Bit().constData(), 0640), 0);
+  WriteSolid(InApp("new.bmp"), 40, 40, Qt::darkBlue);
+  ASSERT_TRUE(Load(InApp("new.bmp"), true));
+  struct stat kept {};
+  ASSERT_EQ(stat(InApp("Dove.jpg").toLocal8Bit().constData(), &kept), 0);
+  EXPECT_EQ(kept.st_mode & 07777, 0640u);
 }
 
 TEST_F(Pictures, APickedJpegIsKeptAsABitmapAndComesBackAtTheNextStart) {
@@ -368,28 +648,48 @@ TEST_F(Pictures, DuringAGameTheFacesChangeAndNoTileMoves) {
   EXPECT_LE(Distance(TileCentre(f, 5), CellColour(5)), 3) << "tile 5 wears piece 5 wherever it is";
 }
 
-TEST_F(Pictures, TheDialogMatchesCameraNamesInCapitals) {
+TEST_F(Pictures, TheDialogShowsEveryJpegNameAndCameraNamesInCapitals) {
   rt::SetHost(nullptr);  // the real dialog, on the offscreen screen
   QDir dir(game.AppDir());
   dir.mkdir("photos");
-  WriteCellPicture(dir.filePath("photos/IMG_0042.JPG"), 20, 20, "JPEG");
+  for (const char* name : {"photos/IMG_0042.JPG", "photos/beach.jpeg", "photos/scan.jpe",
+                           "photos/web.jfif", "photos/logo.gif", "photos/icon.bmp"})
+    WriteCellPicture(dir.filePath(name), 20, 20, "JPEG");
   WriteBytes(dir.filePath("photos/notes.txt"), "x");
-  QStringList listed;
+  const std::map<std::string, std::string> expected = {
+      {"Bitmap", "icon.bmp"},
+      {"JPEG", "beach.jpeg IMG_0042.JPG scan.jpe web.jfif"},
+      {"GIF", "logo.gif"},
+      {"All Picture Types", "beach.jpeg icon.bmp IMG_0042.JPG logo.gif scan.jpe web.jfif"}};
+  std::map<std::string, std::string> listed;  // by the choice's description
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Load Picture");
     dialog->setDirectory(dir.filePath("photos"));
     auto* view = dialog->findChild<QListView*>("listView");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 5000));
-    for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
-      listed << view->model()->index(r, 0, view->rootIndex()).data().toString();
+    auto names = [&] {
+      QStringList shown;
+      for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+        if (!view->isRowHidden(r))
+          shown << view->model()->index(r, 0, view->rootIndex()).data().toString();
+      shown.sort(Qt::CaseInsensitive);
+      return shown.join(' ').toStdString();
+    };
+    for (const QString& choice : dialog->nameFilters()) {
+      const std::string description = choice.left(choice.indexOf(" (")).toStdString();
+      dialog->selectNameFilter(choice);
+      // The listing follows the choice when the file system model has caught up.
+      static_cast<void>(QTest::qWaitFor([&] { return names() == expected.at(description); }, 5000));
+      listed[description] = names();
+    }
+    dialog->selectNameFilter(dialog->nameFilters().back());
     dialog->findChild<QLineEdit*>("fileNameEdit")->setText("IMG_0042.JPG");
     QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
   });
   ClickButton(f.cmdLoadPic);
   rt::SetHost(&game.host);
-  EXPECT_EQ(listed, QStringList{"IMG_0042.JPG"});
+  EXPECT_EQ(listed, expected);
   EXPECT_TRUE(f.PictureLoaded);
   EXPECT_TRUE(Bytes(InApp("Dove.jpg")).startsWith("BM"));
 }

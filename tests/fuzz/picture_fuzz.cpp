@@ -1,7 +1,6 @@
 // Arbitrary bytes as a picture file, through the main window's own loading, cutting and save.
 #include <QDir>
 #include <QFile>
-#include <QImageReader>
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,8 +20,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   if (QDir("/dev/shm").exists()) setenv("TMPDIR", "/dev/shm", 1);
   app = new rt::Application(*argc, *argv);
   QuietOffscreenWarnings();
-  // Large claimed sizes are refused the same way at any limit; a small one keeps runs quick.
-  QImageReader::setAllocationLimit(64);
+  // The game's own limits, as rt::Application sets them: the fuzzer explores what a player
+  // can reach, pictures up to the largest the game takes included.
   game = new GameFixture();
   game->Start();
   return 0;

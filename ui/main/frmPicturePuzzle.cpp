@@ -120,7 +120,10 @@ void frmPicturePuzzle::Design() {
   tmrDuration.SetEnabled(false);
 
   cdgOpen.DialogTitle = "Load Picture";
-  cdgOpen.Filter = "Bitmap|*.bmp|JPEG|*.jpg|GIF|*.gif|All Picture Types|*.bmp;*.jpg;*.gif";
+  // Every name a JPEG goes by: where the filter was first written, *.jpg matched .jpeg too.
+  cdgOpen.Filter =
+      "Bitmap|*.bmp|JPEG|*.jpg;*.jpeg;*.jpe;*.jfif|GIF|*.gif|"
+      "All Picture Types|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.gif";
   // Open on every picture the player may have, not on bitmaps alone.
   cdgOpen.FilterIndex = 4;
   cdgOpen.FileName.clear();
