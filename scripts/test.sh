@@ -4,8 +4,8 @@
 # and LeakSanitizer, and the picture tests and fuzz regressions under Valgrind's memcheck,
 # which sees what AddressSanitizer does not: pixels read from memory nothing wrote; then the
 # desktop entry, the metainfo and the Debian package through their validators and lintian.
-# The window tests start their own Xvfb. Its build folders are its own (build-test/,
-# build-san/), and a compiler warning fails the build.
+# The window tests start their own Xvfb. It builds through the presets "ci" and "sanitizers"
+# in folders of its own (build-test/, build-san/), and a compiler warning fails the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --tests
@@ -17,11 +17,9 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   mkdir -m 700 "$XDG_RUNTIME_DIR"
 fi
 
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-cmake --build build-test -j"$jobs"
-cmake -S . -B build-san -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTAVRO_SANITIZE=ON -DTAVRO_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-cmake --build build-san -j"$jobs"
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
+cmake --workflow --preset ci
+cmake --workflow --preset sanitizers
 
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -42,9 +40,9 @@ fi
 grep -E '^Done ' build-san/fuzz.log || true
 
 echo "The suite under the sanitizers:"
-ctest --test-dir build-san --output-on-failure -j"$jobs"
+ctest --preset sanitizers -j"$jobs"
 echo "The suite as built for players:"
-ctest --test-dir build-test --output-on-failure -j"$jobs"
+ctest --preset ci -j"$jobs"
 
 echo "The picture tests and the fuzz regressions under Valgrind's memcheck:"
 # Qt's regular expressions run compiled code that memcheck cannot follow; interpreted, they
