@@ -14,6 +14,7 @@
 
 #include "runtime/detail.h"
 #include "runtime/host.h"
+#include "runtime/testing.h"
 
 namespace rt {
 

@@ -3,7 +3,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace rt {
 
@@ -35,24 +34,5 @@ std::string Path();
 inline constexpr int vbOKOnly = 0;
 inline constexpr int vbOK = 1;
 int MsgBox(const std::string& prompt, int buttons, const std::string& title);
-
-namespace testing {
-// From here on Now() and every timer follow AdvanceClock instead of the real clock.
-void UseManualClock(double start);
-void UseRealClock();
-bool ManualClock();
-// Moves the manual clock on, firing each due timer tick in time order.
-void AdvanceClock(int ms);
-// Rnd returns these values first, then goes on with its sequence.
-void QueueRnd(std::vector<double> values);
-// Back to the fixed start of the sequence.
-void ResetRnd();
-// How many values Rnd has returned since the last reset.
-long long RndCalls();
-void SetAppPath(std::string path);
-// Sets the wall clock the run time reads off the real one by ms, as a player setting the
-// system clock or a change to daylight-saving time does.
-void SetWallClockOffset(long long ms);
-}  // namespace testing
 
 }  // namespace rt

@@ -18,6 +18,7 @@
 
 #include "runtime/detail.h"
 #include "runtime/host.h"
+#include "runtime/testing.h"
 
 namespace rt::detail {
 

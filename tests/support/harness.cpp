@@ -9,6 +9,7 @@
 
 #include "runtime/basic.h"
 #include "runtime/qt_testing.h"
+#include "runtime/testing.h"
 
 namespace {
 QtMessageHandler standardHandler = nullptr;

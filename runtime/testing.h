@@ -1,0 +1,26 @@
+// For tests only: the run time's clock, random sequence and program folder, driven by hand.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace rt::testing {
+
+// From here on Now() and every timer follow AdvanceClock instead of the real clock.
+void UseManualClock(double start);
+void UseRealClock();
+bool ManualClock();
+// Moves the manual clock on, firing each due timer tick in time order.
+void AdvanceClock(int ms);
+// Rnd returns these values first, then goes on with its sequence.
+void QueueRnd(std::vector<double> values);
+// Back to the fixed start of the sequence.
+void ResetRnd();
+// How many values Rnd has returned since the last reset.
+long long RndCalls();
+void SetAppPath(std::string path);
+// Sets the wall clock the run time reads off the real one by ms, as a player setting the
+// system clock or a change to daylight-saving time does.
+void SetWallClockOffset(long long ms);
+
+}  // namespace rt::testing
