@@ -12,7 +12,7 @@ packages=(
 case "${1:-}" in
   --tests)
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev
-               xvfb xauth xdotool x11-utils imagemagick libjpeg-turbo-progs valgrind openbox clang libclang-rt-14-dev
+               xvfb xauth xdotool x11-utils imagemagick libjpeg-turbo-progs valgrind openbox clang clang-format libclang-rt-14-dev
                desktop-file-utils appstream dpkg-dev debhelper lintian qt6-gtk-platformtheme) ;;
   --package) packages+=(dpkg-dev debhelper lintian) ;;
   --system-check) packages+=(debootstrap xvfb x11-utils xdotool imagemagick) ;;

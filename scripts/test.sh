@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the suite as built for players, a
-# one-minute fuzz run, the suite again under AddressSanitizer, UndefinedBehaviorSanitizer
-# and LeakSanitizer, and the picture tests and fuzz regressions under Valgrind's memcheck,
-# which sees what AddressSanitizer does not: pixels read from memory nothing wrote; then the
-# desktop entry, the metainfo and the Debian package through their validators and lintian.
-# The window tests start their own Xvfb. It builds through the presets "ci" and "sanitizers"
-# in folders of its own (build-test/, build-san/), and a compiler warning fails the build.
+# Installs what is missing, checks the format, builds, and runs every test: the suite as built
+# for players, a one-minute fuzz run, the suite again under AddressSanitizer,
+# UndefinedBehaviorSanitizer and LeakSanitizer, and the picture tests and fuzz regressions
+# under Valgrind's memcheck, which sees what AddressSanitizer does not: pixels read from memory
+# nothing wrote; then the desktop entry, the metainfo and the Debian package through their
+# validators and lintian. The window tests start their own Xvfb. It builds through the presets
+# "ci" and "sanitizers" in folders of its own (build-test/, build-san/), and a compiler warning
+# fails the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --tests
+scripts/format.sh --check
 jobs=$(nproc)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
