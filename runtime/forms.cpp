@@ -1072,7 +1072,8 @@ void Menu::SetCaption(std::string caption) {
   auto& s = impl();
   s.caption = std::move(caption);
   s.action->setSeparator(s.caption == "-");
-  s.action->setText(QString::fromStdString(s.caption));
+  // The style draws a separator's text beside its line, as the title of a section.
+  s.action->setText(s.caption == "-" ? QString() : QString::fromStdString(s.caption));
 }
 bool Menu::Checked() const { return impl().checked; }
 void Menu::SetChecked(bool on) {
