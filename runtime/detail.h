@@ -112,6 +112,7 @@ struct FormImpl {
   DragOutline* outline = nullptr;
   DragTracker drag;
   std::vector<QEventLoop*> modalLoops;
+  bool keyPreview = false;
 };
 
 // Metrics of the classic desktop the layouts were drawn for; outer sizes in twips become the
@@ -171,6 +172,11 @@ void ShowWindow(Form& form);
 void SetModalLoop(Form& form, QEventLoop* loop);
 // Gives the focus to the form's default button, if it can take it.
 void FocusDefaultButton(Form& form);
+
+// The form a top-level window belongs to, while it is loaded.
+Form* FormOfWindow(const QWidget* window);
+// Hands the keys of every window with KeyPreview on to its KeyDown first (runtime/keys.cpp).
+void InstallKeyPreview();
 
 // Called once the last loaded window has been unloaded: ends the program.
 void SetLastUnloadHandler(std::function<void()> handler);

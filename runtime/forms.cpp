@@ -35,6 +35,7 @@ class FormWindow final : public QWidget {
   FormWindow(Form& form, Qt::WindowFlags flags) : QWidget(nullptr, flags), form_(&form) {}
   // An unloaded form's window lives on until Qt deletes it, and may outlive the form.
   void Detach() { form_ = nullptr; }
+  Form* Owner() const { return form_; }
 
  protected:
   void closeEvent(QCloseEvent* e) override {
@@ -429,6 +430,11 @@ void SetModalLoop(Form& form, QEventLoop* loop) {
   else if (!loops.empty()) loops.pop_back();
 }
 
+Form* FormOfWindow(const QWidget* window) {
+  const auto* w = dynamic_cast<const FormWindow*>(window);
+  return w ? w->Owner() : nullptr;
+}
+
 void SetLastUnloadHandler(std::function<void()> handler) { lastUnloadHandler = std::move(handler); }
 
 void FormAccess::CreateState(Control& c, QWidget* parent) {
@@ -618,6 +624,8 @@ void Form::Load() {
   f.startUpPosition = vbStartUpManual;
   f.positioned = false;
   f.tabOrder.clear();
+  f.keyPreview = false;
+  detail::InstallKeyPreview();
   f.left = f.top = 0;
   f.width = 4800;
   f.height = 3600;

@@ -28,6 +28,7 @@ frmPicturePuzzle::frmPicturePuzzle(frmAbout& about) : rt::Form("frmPicturePuzzle
   DragOver = [this](rt::Control& source, int x, int y, int state) {
     Form_DragOver(source, x, y, state);
   };
+  KeyDown = [this](int& keyCode, int shift) { Form_KeyDown(keyCode, shift); };
   cmdStart.Click = [this] { cmdStart_Click(); };
   cmdStop.Click = [this] { cmdStop_Click(); };
   cmdLoadPic.Click = [this] { cmdLoadPic_Click(); };
@@ -49,6 +50,8 @@ void frmPicturePuzzle::Design() {
   SetBorderStyle(rt::vbFormFixedSingle);
   SetStartUpPosition(rt::vbStartUpScreen);
   SetBackColor(LightYellow);
+  // The arrow keys move tiles wherever the focus is.
+  SetKeyPreview(true);
   SetIcon({rt::App::Path() + "/tavro-puzzle.png", rt::App::Path() + "/tavro-puzzle-16.png"});
   SetWidth(6630);
   SetHeight(4475);
