@@ -243,14 +243,6 @@ void FitImage(ControlImpl& s) {
   s.image = fresh;
 }
 
-Control* ControlOfWidget(QWidget* w) {
-  for (; w; w = w->parentWidget()) {
-    const QVariant v = w->property("rtControl");
-    if (v.isValid()) return reinterpret_cast<Control*>(v.value<quintptr>());
-  }
-  return nullptr;
-}
-
 // A point of the screen in twips of a control or of the client area.
 QPoint TwipsIn(const QWidget* w, QPointF global) {
   const QPointF p = w->mapFromGlobal(global);
@@ -429,6 +421,17 @@ void SetModalLoop(Form& form, QEventLoop* loop) {
   if (loop) loops.push_back(loop);
   else if (!loops.empty()) loops.pop_back();
 }
+
+Control* ControlOfWidget(QWidget* w) {
+  for (; w; w = w->parentWidget()) {
+    const QVariant v = w->property("rtControl");
+    if (v.isValid()) return reinterpret_cast<Control*>(v.value<quintptr>());
+  }
+  return nullptr;
+}
+
+bool IsLabelWidget(const QObject* o) { return dynamic_cast<const LabelWidget*>(o); }
+bool IsPictureWidget(const QObject* o) { return dynamic_cast<const PictureWidget*>(o); }
 
 Form* FormOfWindow(const QWidget* window) {
   const auto* w = dynamic_cast<const FormWindow*>(window);
@@ -626,6 +629,7 @@ void Form::Load() {
   f.tabOrder.clear();
   f.keyPreview = false;
   detail::InstallKeyPreview();
+  detail::InstallAccessibility();
   f.left = f.top = 0;
   f.width = 4800;
   f.height = 3600;
@@ -1013,6 +1017,7 @@ const std::string& Label::Caption() const { return impl().caption; }
 void Label::SetCaption(std::string caption) {
   impl().caption = std::move(caption);
   impl().widget->update();
+  detail::AccessibleCaptionChanged(*this);
 }
 int Label::Alignment() const { return impl().alignment; }
 void Label::SetAlignment(int alignment) {

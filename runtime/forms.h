@@ -117,6 +117,13 @@ class Control {
   // vbCancel ends the drag under way without a drop.
   void Drag(int action);
 
+  // What screen readers say of the control; nothing drawn depends on them. Buttons, check
+  // boxes and labels are named by their captions unless a name is given.
+  const std::string& AccessibleName() const;
+  void SetAccessibleName(std::string name);
+  const std::string& AccessibleDescription() const;
+  void SetAccessibleDescription(std::string description);
+
   std::function<void()> Click;
   std::function<void(Control& source, int x, int y, int state)> DragOver;
   std::function<void(Control& source, int x, int y)> DragDrop;
@@ -185,6 +192,9 @@ class Label : public Control {
   // 1 = opaque, 0 = transparent.
   int BackStyle() const;
   void SetBackStyle(int style);
+  // A value shown beside its caption: screen readers read the caption label's text, then
+  // this one's ("Total Moves 3"). Set at design.
+  void SetAccessibleLabel(Label& caption);
 };
 
 class CommandButton : public Control {

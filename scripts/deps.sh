@@ -9,7 +9,8 @@ packages=(
   fontconfig fonts-dejavu-core fonts-liberation
 )
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(xvfb xauth xdotool x11-utils imagemagick openbox clang libclang-rt-14-dev)
+  packages+=(xvfb xauth xdotool x11-utils imagemagick openbox clang libclang-rt-14-dev
+             at-spi2-core python3-pyatspi dbus-daemon)
 fi
 
 missing=()

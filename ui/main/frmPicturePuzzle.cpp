@@ -80,6 +80,8 @@ void frmPicturePuzzle::Design() {
     tile.SetAutoRedraw(true);
     tile.SetDragMode(rt::vbManual);
     tile.SetTag("");
+    // A picture piece says its number too.
+    tile.SetAccessibleName("Tile " + rt::Str(i + 1));
   }
 
   picBtmPanel.SetAlign(rt::vbAlignBottom);
@@ -117,6 +119,8 @@ void frmPicturePuzzle::Design() {
     d.label.SetBorderStyle(rt::vbFixedSingle);
     d.label.SetFont(labelFont);
   }
+  lblMoveCount.SetAccessibleLabel(lblMoves);
+  lblTime.SetAccessibleLabel(lblDuration);
 
   tmrDuration.SetInterval(500);
   tmrDuration.SetEnabled(false);
@@ -156,6 +160,7 @@ void frmPicturePuzzle::Form_Load() {
   about_.timerTimeout.SetEnabled(true);
   about_.Show(1);
   ArrangeControls();
+  DescribeBoard();
   const std::string defaultPicture = rt::App::Path() + "/Dove.jpg";
   const bool loaded = LoadPuzzlePicture(defaultPicture, false);
   chkUsePic.SetValue(loaded ? 1 : 0);

@@ -72,6 +72,7 @@ class frmPicturePuzzle final : public rt::Form {
   void Form_DragOver(rt::Control& Source, int X, int Y, int State);
   void picHolder_DragDrop(int Index, rt::Control& Source, int X, int Y);
   void Form_KeyDown(int& KeyCode, int Shift);
+  void DescribeBoard();
   void cmdStart_Click();
   void cmdStop_Click();
   void SetGameRunning(bool running);
