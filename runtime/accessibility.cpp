@@ -89,8 +89,8 @@ void InstallAccessibility() {
 
 void AccessibleCaptionChanged(Control& label) {
   const ControlImpl* s = FormAccess::State(label);
-  if (!s || !s->accessibleName.empty()) return;
-  NameChanged(*s);
+  if (!s) return;
+  if (s->accessibleName.empty()) NameChanged(*s);
   for (Control* k : FormAccess::Impl(label.Parent()).controls)
     if (const ControlImpl* ks = FormAccess::State(*k); ks && ks->accessibleLabel == &label)
       NameChanged(*ks);
