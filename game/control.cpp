@@ -4,6 +4,7 @@
 
 void frmPicturePuzzle::cmdStart_Click() {
   ShuffleTiles();
+  DescribeBoard();
   SetGameRunning(true);
   lblMoveCount.SetCaption("0");
   lblTime.SetCaption("0:00:00");
@@ -18,6 +19,7 @@ void frmPicturePuzzle::cmdStop_Click() {
   // The tiles go home on screen only: their records keep the stopped game's holders, which
   // nothing reads until the next deal clears them. Counter and clock keep their last values.
   PositionGrid(2, 75, 75);
+  DescribeBoard();
 }
 
 void frmPicturePuzzle::SetGameRunning(bool running) {

@@ -22,6 +22,7 @@ void frmPicturePuzzle::picHolder_DragDrop(int Index, rt::Control& Source, int, i
   // Only the gap can be reached, and the hover over it has already judged the neighbour.
   MoveTileToHolder(Source.Index(), Index);
   lblMoveCount.SetCaption(rt::Str(rt::RoundHalfEven(rt::Val(lblMoveCount.Caption()) + 1)));
+  DescribeBoard();
   if (IsPuzzleSolved()) {
     SetTileDragMode(rt::vbManual);
     tmrDuration.SetEnabled(false);

@@ -60,6 +60,9 @@ struct ControlImpl {
   int backStyle = 1;
   bool isDefault = false, isCancel = false;
   int value = 0;
+  // screen readers
+  std::string accessibleName, accessibleDescription;
+  Control* accessibleLabel = nullptr;
 };
 
 struct MenuImpl {
@@ -112,6 +115,7 @@ struct FormImpl {
   DragOutline* outline = nullptr;
   DragTracker drag;
   std::vector<QEventLoop*> modalLoops;
+  bool keyPreview = false;
 };
 
 // Metrics of the classic desktop the layouts were drawn for; outer sizes in twips become the
@@ -171,6 +175,19 @@ void ShowWindow(Form& form);
 void SetModalLoop(Form& form, QEventLoop* loop);
 // Gives the focus to the form's default button, if it can take it.
 void FocusDefaultButton(Form& form);
+
+// What screen readers see of the runtime's own widgets (runtime/accessibility.cpp).
+bool IsLabelWidget(const QObject* o);
+bool IsPictureWidget(const QObject* o);
+Control* ControlOfWidget(QWidget* w);
+void InstallAccessibility();
+// A label's caption changed: what it is read as changed with it.
+void AccessibleCaptionChanged(Control& label);
+
+// The form a top-level window belongs to, while it is loaded.
+Form* FormOfWindow(const QWidget* window);
+// Hands the keys of every window with KeyPreview on to its KeyDown first (runtime/keys.cpp).
+void InstallKeyPreview();
 
 // Called once the last loaded window has been unloaded: ends the program.
 void SetLastUnloadHandler(std::function<void()> handler);

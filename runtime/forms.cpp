@@ -36,6 +36,7 @@ class FormWindow final : public QWidget {
   FormWindow(Form& form, Qt::WindowFlags flags) : QWidget(nullptr, flags), form_(&form) {}
   // An unloaded form's window lives on until Qt deletes it, and may outlive the form.
   void Detach() { form_ = nullptr; }
+  Form* Owner() const { return form_; }
 
  protected:
   void closeEvent(QCloseEvent* e) override {
@@ -243,14 +244,6 @@ void FitImage(ControlImpl& s) {
   s.image = fresh;
 }
 
-Control* ControlOfWidget(QWidget* w) {
-  for (; w; w = w->parentWidget()) {
-    const QVariant v = w->property("rtControl");
-    if (v.isValid()) return reinterpret_cast<Control*>(v.value<quintptr>());
-  }
-  return nullptr;
-}
-
 // A point of the screen in twips of a control or of the client area.
 QPoint TwipsIn(const QWidget* w, QPointF global) {
   const QPointF p = w->mapFromGlobal(global);
@@ -428,6 +421,22 @@ void SetModalLoop(Form& form, QEventLoop* loop) {
   auto& loops = FormAccess::Impl(form).modalLoops;
   if (loop) loops.push_back(loop);
   else if (!loops.empty()) loops.pop_back();
+}
+
+Control* ControlOfWidget(QWidget* w) {
+  for (; w; w = w->parentWidget()) {
+    const QVariant v = w->property("rtControl");
+    if (v.isValid()) return reinterpret_cast<Control*>(v.value<quintptr>());
+  }
+  return nullptr;
+}
+
+bool IsLabelWidget(const QObject* o) { return dynamic_cast<const LabelWidget*>(o); }
+bool IsPictureWidget(const QObject* o) { return dynamic_cast<const PictureWidget*>(o); }
+
+Form* FormOfWindow(const QWidget* window) {
+  const auto* w = dynamic_cast<const FormWindow*>(window);
+  return w ? w->Owner() : nullptr;
 }
 
 void SetLastUnloadHandler(std::function<void()> handler) { lastUnloadHandler = std::move(handler); }
@@ -619,6 +628,9 @@ void Form::Load() {
   f.startUpPosition = vbStartUpManual;
   f.positioned = false;
   f.tabOrder.clear();
+  f.keyPreview = false;
+  detail::InstallKeyPreview();
+  detail::InstallAccessibility();
   f.left = f.top = 0;
   f.width = 4800;
   f.height = 3600;
@@ -1006,6 +1018,7 @@ const std::string& Label::Caption() const { return impl().caption; }
 void Label::SetCaption(std::string caption) {
   impl().caption = std::move(caption);
   impl().widget->update();
+  detail::AccessibleCaptionChanged(*this);
 }
 int Label::Alignment() const { return impl().alignment; }
 void Label::SetAlignment(int alignment) {
@@ -1073,7 +1086,8 @@ void Menu::SetCaption(std::string caption) {
   auto& s = impl();
   s.caption = std::move(caption);
   s.action->setSeparator(s.caption == "-");
-  s.action->setText(QString::fromStdString(s.caption));
+  // The style draws a separator's text beside its line, as the title of a section.
+  s.action->setText(s.caption == "-" ? QString() : QString::fromStdString(s.caption));
 }
 bool Menu::Checked() const { return impl().checked; }
 void Menu::SetChecked(bool on) {

@@ -31,6 +31,9 @@ enum BorderStyleValue { vbBSNone = 0, vbFixedSingle = 1 };
 // A tool window has a small caption, a close box only, and no taskbar entry.
 enum FormBorderValue { vbFormFixedSingle = 1, vbFormFixedToolWindow = 4 };
 enum StartUpPositionValue { vbStartUpManual = 0, vbStartUpScreen = 2 };
+// Key codes as the classic run time numbers them, and the Shift argument's bits.
+enum KeyCodeValue { vbKeyLeft = 37, vbKeyUp = 38, vbKeyRight = 39, vbKeyDown = 40 };
+enum ShiftValue { vbShiftMask = 1, vbCtrlMask = 2, vbAltMask = 4 };
 
 // A trappable run-time error, numbered as the classic run time numbers them.
 class Error : public std::runtime_error {
@@ -114,6 +117,13 @@ class Control {
   // vbCancel ends the drag under way without a drop.
   void Drag(int action);
 
+  // What screen readers say of the control; nothing drawn depends on them. Buttons, check
+  // boxes and labels are named by their captions unless a name is given.
+  const std::string& AccessibleName() const;
+  void SetAccessibleName(std::string name);
+  const std::string& AccessibleDescription() const;
+  void SetAccessibleDescription(std::string description);
+
   std::function<void()> Click;
   std::function<void(Control& source, int x, int y, int state)> DragOver;
   std::function<void(Control& source, int x, int y)> DragDrop;
@@ -182,6 +192,9 @@ class Label : public Control {
   // 1 = opaque, 0 = transparent.
   int BackStyle() const;
   void SetBackStyle(int style);
+  // A value shown beside its caption: screen readers read the caption label's text, then
+  // this one's ("Total Moves 3"). Set at design.
+  void SetAccessibleLabel(Label& caption);
 };
 
 class CommandButton : public Control {
@@ -359,8 +372,18 @@ class Form {
   // Keyboard focus order of the controls listed, first to last; the rest follow.
   void SetTabOrder(const std::vector<Control*>& order);
 
+  // A control of this window is being dragged, from the press until the drop or the cancel.
+  bool Dragging() const;
+
+  // With KeyPreview on, KeyDown sees every key pressed in the window before the control with
+  // the focus does; a handler that sets KeyCode to 0 keeps the key from the control. Keys held
+  // down raise it again at each repeat.
+  bool KeyPreview() const;
+  void SetKeyPreview(bool on);
+
   std::function<void(Control& source, int x, int y, int state)> DragOver;
   std::function<void(Control& source, int x, int y)> DragDrop;
+  std::function<void(int& KeyCode, int Shift)> KeyDown;
 
  protected:
   // Design-time values of the window and its controls, applied at every load.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMenu>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QTest>
@@ -112,6 +113,17 @@ TEST_F(OpenedWindow, MenusAreAsDesignedAndNeverGreyed) {
     EXPECT_TRUE(rt::testing::ActionOf(*menu)->isEnabled());
   }
   EXPECT_TRUE(rt::testing::ActionOf(f.mnuSep01)->isSeparator());
+  EXPECT_EQ(f.mnuSep01.Caption(), "-");
+  // The separator is a bare line: nothing dark in its row left of where the line starts.
+  QMenu* game = rt::testing::ActionOf(f.mnuGame)->menu();
+  game->adjustSize();
+  const QImage look = game->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRect row = game->actionGeometry(rt::testing::ActionOf(f.mnuSep01));
+  int dark = 0;
+  for (int y = row.top(); y <= row.bottom(); ++y)
+    for (int x = row.left(); x < row.left() + 15; ++x)
+      dark += qGray(look.pixel(x, y)) < 128;
+  EXPECT_EQ(dark, 0) << "a caption drawn beside the separator line";
 }
 
 TEST_F(OpenedWindow, OnlyTheGapHolderShowsAndCellsShareTheirBorders) {

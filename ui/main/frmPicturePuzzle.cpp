@@ -29,6 +29,7 @@ frmPicturePuzzle::frmPicturePuzzle(frmAbout& about) : rt::Form("frmPicturePuzzle
   DragOver = [this](rt::Control& source, int x, int y, int state) {
     Form_DragOver(source, x, y, state);
   };
+  KeyDown = [this](int& keyCode, int shift) { Form_KeyDown(keyCode, shift); };
   cmdStart.Click = [this] { cmdStart_Click(); };
   cmdStop.Click = [this] { cmdStop_Click(); };
   cmdLoadPic.Click = [this] { cmdLoadPic_Click(); };
@@ -50,6 +51,8 @@ void frmPicturePuzzle::Design() {
   SetBorderStyle(rt::vbFormFixedSingle);
   SetStartUpPosition(rt::vbStartUpScreen);
   SetBackColor(LightYellow);
+  // The arrow keys move tiles wherever the focus is.
+  SetKeyPreview(true);
   SetIcon(ShippedIcons());
   SetWidth(6630);
   SetHeight(4475);
@@ -78,6 +81,8 @@ void frmPicturePuzzle::Design() {
     tile.SetAutoRedraw(true);
     tile.SetDragMode(rt::vbManual);
     tile.SetTag("");
+    // A picture piece says its number too.
+    tile.SetAccessibleName("Tile " + rt::Str(i + 1));
   }
 
   picBtmPanel.SetAlign(rt::vbAlignBottom);
@@ -115,6 +120,8 @@ void frmPicturePuzzle::Design() {
     d.label.SetBorderStyle(rt::vbFixedSingle);
     d.label.SetFont(labelFont);
   }
+  lblMoveCount.SetAccessibleLabel(lblMoves);
+  lblTime.SetAccessibleLabel(lblDuration);
 
   tmrDuration.SetInterval(500);
   tmrDuration.SetEnabled(false);
@@ -157,6 +164,7 @@ void frmPicturePuzzle::Form_Load() {
   about_.timerTimeout.SetEnabled(true);
   about_.Show(1);
   ArrangeControls();
+  DescribeBoard();
   // A kept picture that no longer reads gives way to the shipped one.
   const std::string startup = StartupPicturePath();
   const std::string shipped = ShippedFile("Dove.jpg");

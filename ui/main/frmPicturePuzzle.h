@@ -71,6 +71,8 @@ class frmPicturePuzzle final : public rt::Form {
   void picImage_DragOver(int Index, rt::Control& Source, int X, int Y, int State);
   void Form_DragOver(rt::Control& Source, int X, int Y, int State);
   void picHolder_DragDrop(int Index, rt::Control& Source, int X, int Y);
+  void Form_KeyDown(int& KeyCode, int Shift);
+  void DescribeBoard();
   void cmdStart_Click();
   void cmdStop_Click();
   void SetGameRunning(bool running);

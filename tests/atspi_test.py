@@ -1,0 +1,133 @@
+#!/usr/bin/python3
+# The real program read through AT-SPI, as a screen reader reads it: its own Xvfb, run inside a
+# D-Bus session of its own (dbus-run-session), keys through xdotool.
+# Usage: atspi_test.py PROGRAM ASSETS_FOLDER
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+program, assets = sys.argv[1], sys.argv[2]
+failures = []
+
+
+def check(what, got, expected):
+    if got != expected:
+        failures.append(f"{what}: got {got!r}, expected {expected!r}")
+
+
+def wait_for(condition, seconds):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.1)
+    return condition()
+
+
+def start_xvfb():
+    for n in range(340, 440):
+        if os.path.exists(f"/tmp/.X{n}-lock"):
+            continue
+        xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{n}") or xvfb.poll() is not None, 5) \
+                and xvfb.poll() is None:
+            return xvfb, f":{n}"
+        xvfb.kill()
+    sys.exit("no free display for Xvfb")
+
+
+def descendants(node):
+    out = []
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            out.append(child)
+            out.extend(descendants(child))
+    return out
+
+
+def find_app():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.name == "tavro-puzzle":
+            for j in range(app.childCount):
+                frame = app.getChildAtIndex(j)
+                if frame is not None and frame.name == "Tavro Puzzle":
+                    return frame
+    return None
+
+
+def read(frame):
+    """Everything named, as (role, name) -> description."""
+    seen = {}
+    for node in descendants(frame):
+        if node.name:
+            seen.setdefault((node.getRoleName(), node.name), node.description)
+    return seen
+
+
+def where(h):
+    return f"Row {h // 4 + 1}, column {h % 4 + 1}"
+
+
+xvfb, display = start_xvfb()
+folder = tempfile.mkdtemp()
+app = None
+try:
+    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
+               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_RUNTIME_DIR=folder)
+    # The accessibility bus is up before the program asks for it.
+    pyatspi.Registry.getDesktop(0)
+    shutil.copy(program, folder)
+    shutil.copy(os.path.join(assets, "Dove.jpg"), folder)  # tiles wearing picture pieces
+    app = subprocess.Popen([os.path.join(folder, os.path.basename(program))], env=env)
+
+    frame = wait_for(find_app, 30)
+    if frame is None:
+        sys.exit("the program's window never showed in the accessibility tree")
+    tree = wait_for(lambda: (lambda t: t if ("image", "Tile 15") in t else None)(read(frame)), 10) \
+        or read(frame)
+    for t in range(15):
+        check(f"tile {t + 1}", tree.get(("image", f"Tile {t + 1}")), where(t))
+    check("the gap", tree.get(("image", "Empty place")), where(15))
+    for name in ["Total Moves", "Total Moves 0", "Duration", "Duration 0:00:00"]:
+        check(f"label {name!r}", ("label", name) in tree, True)
+    for role, name in [("push button", "Start New Game"), ("push button", "Exit"),
+                       ("check box", "Use Picture in Puzzle"), ("menu item", "Game"),
+                       ("menu item", "Help")]:
+        check(f"{role} {name!r}", (role, name) in tree, True)
+
+    # Enter starts a game; the first deal leaves the gap on holder 5, tile 10 beside it on 6.
+    xdo = dict(env)
+    subprocess.run(["xdotool", "key", "Return"], env=xdo, check=True)
+    started = wait_for(lambda: read(frame).get(("image", "Empty place")) == where(5), 10)
+    check("the gap after the deal", read(frame).get(("image", "Empty place")), where(5))
+    check("tile 10 after the deal", read(frame).get(("image", "Tile 10")), where(6))
+    if started:
+        subprocess.run(["xdotool", "key", "Left"], env=xdo, check=True)
+        wait_for(lambda: ("label", "Total Moves 1") in read(frame), 10)
+        after = read(frame)
+        check("tile 10 after Left", after.get(("image", "Tile 10")), where(5))
+        check("the gap after Left", after.get(("image", "Empty place")), where(6))
+        check("the counter after Left", ("label", "Total Moves 1") in after, True)
+finally:
+    if app is not None:
+        app.kill()
+        app.wait()
+    xvfb.terminate()
+    xvfb.wait()
+    shutil.rmtree(folder, ignore_errors=True)
+
+for f in failures:
+    print("FAILED:", f)
+if failures:
+    sys.exit(1)
+print("read through AT-SPI: fifteen tiles, the gap, the labels, a move by key")
