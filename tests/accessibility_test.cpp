@@ -11,6 +11,7 @@
 
 #include "runtime/basic.h"
 #include "runtime/qt_testing.h"
+#include "runtime/testing.h"
 #include "tests/support/harness.h"
 
 namespace {
