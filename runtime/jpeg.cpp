@@ -75,7 +75,8 @@ QImage Upright(QImage image, int orientation) {
 }
 
 // Only plain data lives in this frame: a longjmp out of libjpeg skips no destructor.
-JpegResult Decode(const QByteArray& data, long long maxBytes, QImage* out, int* orientation) {
+JpegResult Decode(const QByteArray& data, long long maxBytes, QImage* out, int* orientation,
+                  int needWidth, int needHeight, int* fullWidth, int* fullHeight) {
   jpeg_decompress_struct info;
   ErrorManager error;
   info.err = jpeg_std_error(&error.base);
@@ -100,7 +101,22 @@ JpegResult Decode(const QByteArray& data, long long maxBytes, QImage* out, int* 
     return JpegResult::TooLarge;
   }
   *orientation = ExifOrientation(info);
+  *fullWidth = int(info.image_width);
+  *fullHeight = int(info.image_height);
   info.out_color_space = JCS_EXT_BGRX;  // QImage::Format_RGB32's byte order
+  if (needWidth > 0 && needHeight > 0) {
+    // The smallest of the decoder's eighths that still gives what is needed: an eighth only
+    // reads each block's mean, many times faster than the whole decode.
+    const bool turned = *orientation >= 5;  // a quarter turn follows the decode
+    const unsigned wide = unsigned(turned ? needHeight : needWidth);
+    const unsigned high = unsigned(turned ? needWidth : needHeight);
+    for (unsigned n = 1; n <= 8; ++n) {
+      info.scale_num = n;
+      info.scale_denom = 8;
+      jpeg_calc_output_dimensions(&info);
+      if (info.output_width >= wide && info.output_height >= high) break;
+    }
+  }
   jpeg_start_decompress(&info);
   *out = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
   if (out->isNull()) {
@@ -118,14 +134,17 @@ JpegResult Decode(const QByteArray& data, long long maxBytes, QImage* out, int* 
 
 }  // namespace
 
-JpegResult DecodeJpeg(const QByteArray& data, long long maxBytes, QImage& image) {
-  int orientation = 1;
-  const JpegResult result = Decode(data, maxBytes, &image, &orientation);
+JpegResult DecodeJpeg(const QByteArray& data, long long maxBytes, QImage& image, QSize atLeast,
+                      QSize* fullSize) {
+  int orientation = 1, w = 0, h = 0;
+  const JpegResult result =
+      Decode(data, maxBytes, &image, &orientation, atLeast.width(), atLeast.height(), &w, &h);
   if (result != JpegResult::Decoded) {
     image = QImage();
     return result;
   }
   image = Upright(std::move(image), orientation);
+  if (fullSize) *fullSize = orientation >= 5 ? QSize(h, w) : QSize(w, h);
   return JpegResult::Decoded;
 }
 

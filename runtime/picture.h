@@ -33,6 +33,10 @@ inline constexpr double HimetricPerPixel = 2540.0 / 96.0;
 Picture LoadPicture();
 // By content, not by name. Raises Error (53 file not found, 481 invalid picture).
 Picture LoadPicture(const std::string& path);
+// For drawing only, never to be saved: a picture that will be drawn no larger than drawnWidth
+// x drawnHeight twips may be decoded smaller, keeping at least the screen's pixels for that
+// size. Width and Height still give the whole picture's size.
+Picture LoadPicture(const std::string& path, int drawnWidth, int drawnHeight);
 // Writes a 24-bit Windows bitmap; replaces the file only once the whole new one is written,
 // so a failed write leaves the old file as it was. Raises Error 75 on failure.
 void SavePicture(const Picture& picture, const std::string& path);
