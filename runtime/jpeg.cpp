@@ -105,17 +105,18 @@ JpegResult Decode(const QByteArray& data, long long maxBytes, QImage* out, int* 
   *fullHeight = int(info.image_height);
   info.out_color_space = JCS_EXT_BGRX;  // QImage::Format_RGB32's byte order
   if (needWidth > 0 && needHeight > 0) {
-    // The smallest of the decoder's eighths that still gives what is needed: an eighth only
-    // reads each block's mean, many times faster than the whole decode.
+    // An eighth, when that still gives twice what is needed: it reads only each block's mean,
+    // the exact average of its pixels, many times faster than the whole decode; with fewer
+    // than two blocks to a pixel, blocks cut by a pixel's edge shift it by three levels. The
+    // quarters and halves come from shortened transforms that shift a cell as far, and
+    // pictures small enough to want them decode quickly anyway.
     const bool turned = *orientation >= 5;  // a quarter turn follows the decode
     const unsigned wide = unsigned(turned ? needHeight : needWidth);
     const unsigned high = unsigned(turned ? needWidth : needHeight);
-    for (unsigned n = 1; n <= 8; ++n) {
-      info.scale_num = n;
-      info.scale_denom = 8;
-      jpeg_calc_output_dimensions(&info);
-      if (info.output_width >= wide && info.output_height >= high) break;
-    }
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    jpeg_calc_output_dimensions(&info);
+    if (info.output_width < 2 * wide || info.output_height < 2 * high) info.scale_num = 8;
   }
   jpeg_start_decompress(&info);
   *out = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
