@@ -106,10 +106,10 @@ JpegResult Decode(const QByteArray& data, long long maxBytes, QImage* out, int* 
   info.out_color_space = JCS_EXT_BGRX;  // QImage::Format_RGB32's byte order
   if (needWidth > 0 && needHeight > 0) {
     // An eighth, when that still gives twice what is needed: it reads only each block's mean,
-    // the exact average of its pixels, many times faster than the whole decode; with fewer
-    // than two blocks to a pixel, blocks cut by a pixel's edge shift it by three levels. The
-    // quarters and halves come from shortened transforms that shift a cell as far, and
-    // pictures small enough to want them decode quickly anyway.
+    // the exact average of its pixels, several times faster than the whole decode. With fewer
+    // than two blocks to a cell pixel, blocks cut by the pixel's edge shift it by up to three
+    // levels; the quarters and halves come from shortened transforms that shift it as far,
+    // and pictures small enough to want them decode quickly anyway.
     const bool turned = *orientation >= 5;  // a quarter turn follows the decode
     const unsigned wide = unsigned(turned ? needHeight : needWidth);
     const unsigned high = unsigned(turned ? needWidth : needHeight);

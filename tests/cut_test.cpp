@@ -153,7 +153,10 @@ class Cells : public ::testing::Test {
     WriteSolid(InApp("under.bmp"), 8, 8, Qt::magenta);
     EXPECT_TRUE(Load(InApp("under.bmp"), false));
     EXPECT_TRUE(Load(path, save));
-    return GrabClient(f).copy(CellsRect());
+    // In device pixels, whatever the screen's ratio.
+    const double d = qApp->devicePixelRatio();
+    const QRect cells = CellsRect();
+    return GrabClient(f).copy(QRect(cells.topLeft() * d, cells.size() * d));
   }
   QRect CellsRect() const {
     const QPoint a = CenterOf(f.picImageShow(0)), b = CenterOf(f.picImageShow(15));
@@ -206,11 +209,12 @@ TEST_F(Cells, AStartUpJpegDecodedSmallerCutsCellsWithinOneLevel) {
     int w, h;
     int within;  // levels per channel
   };
-  // Rounding twice, and chroma read from its blocks' means rather than upsampled, move a cell
-  // pixel by a level; at two blocks to a pixel, the fewest the decode allows, a few by two.
-  for (const Row& r : {Row{"12 megapixels: an eighth", 4000, 3000, 1},
+  // Blocks that a cell pixel's edge cuts count as if even, and the decode rounds before the
+  // cut does: within one level, and at the fewest blocks the decode allows (two to a cell
+  // pixel) a few cell pixels by two.
+  for (const Row& r : {Row{"24 megapixels: an eighth", 6000, 4000, 1},
                        Row{"just large enough for an eighth", 3264, 3264, 2},
-                       Row{"too small for an eighth", 1200, 900, 0}}) {
+                       Row{"12 megapixels: too few blocks to a cell pixel, decoded whole", 4000, 3000, 0}}) {
     SCOPED_TRACE(r.name);
     // Smooth, as a photo at this scale is: a cell's edge cuts through blocks the eighth
     // decode has only the means of.
@@ -311,12 +315,14 @@ TEST(LowMemory, ALargePhotoNeverHangs) {
   }
   // More rounds by hand: TAVRO_LOW_MEMORY_ROUNDS=20.
   const int rounds = std::max(1, std::atoi(qgetenv("TAVRO_LOW_MEMORY_ROUNDS").constData()));
-  int runs = 0, hangs = 0, crashes = 0;
+  int runs = 0, hangs = 0, crashes = 0, loaded = 0, failed = 0;
   for (int round = 0; round < rounds; ++round)
-    // The game's own limits, and a sweep just above what this smaller process needs for the
-    // decoded photo (200 MB), where a worker thread's stack no longer fits.
-    for (const char* limit : {"600", "800", "1000", "1200", "1500", "+200", "+220", "+240", "+260",
-                              "+280", "+300", "+320", "+340", "+360", "+380", "+400"}) {
+    // The limits players were seen to hang under, then a sweep around what this smaller
+    // process needs for the decoded photo (200 MB): below it the load must fail quietly,
+    // just above it Qt's pool could no longer fit a worker thread's stack.
+    for (const char* limit : {"600", "800", "1000", "1200", "1500", "+100", "+150", "+180", "+200",
+                              "+220", "+240", "+260", "+280", "+300", "+320", "+340", "+360", "+380",
+                              "+400"}) {
       QProcess child;
       QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
       env.insert("TAVRO_CHILD_LIMIT_MB", limit);
@@ -334,12 +340,15 @@ TEST(LowMemory, ALargePhotoNeverHangs) {
         ADD_FAILURE() << "hung at " << limit << " MB";
         continue;
       }
+      const QByteArray said = child.readAll();
+      loaded += said.count("loaded"), failed += said.count("failed");
       if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
         ++crashes;
-        ADD_FAILURE() << "at " << limit << " MB: " << child.readAll().toStdString();
+        ADD_FAILURE() << "at " << limit << " MB: " << said.toStdString();
       }
     }
-  std::printf("%d runs, %d hangs, %d crashes\n", runs, hangs, crashes);
+  std::printf("%d runs, %d hangs, %d crashes; %d loads went through, %d failed quietly\n", runs,
+              hangs, crashes, loaded, failed);
 }
 
 }  // namespace
