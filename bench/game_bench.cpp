@@ -94,6 +94,9 @@ double StartOnce(const QTemporaryDir& dir) {
     main.Unload();
     QCoreApplication::processEvents();
   }
+  // Windows closed by Unload are deleted later: without this they pile up, and every later
+  // start walks a longer list of top-level widgets.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   rt::testing::SetAppPath("");
   return seconds;
 }
