@@ -79,12 +79,14 @@ Picture LoadOwnBitmap(const std::string& path, long long maxBytes) {
   // The limits the general path applies: Qt's bitmap reader refuses more than 16384 squared
   // pixels, and the allocation limit counts four bytes a pixel.
   const long long pixels = (long long)width * height;
-  if (pixels > 16384LL * 16384 || pixels * 4 > maxBytes) throw Error(errInvalidPicture, "Invalid picture");
+  if (pixels > 16384LL * 16384 || pixels * 4 > maxBytes)
+    throw Error(errInvalidPicture, "Invalid picture");
   const long long row = ((long long)width * 3 + 3) & ~3LL;
   const long long length = HeaderBytes + row * height;
   // Every row the header promises, as for any other bitmap.
   if (info.st_size < length) throw Error(errInvalidPicture, "Invalid picture");
-  void* map = ::mmap(nullptr, std::size_t(length), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.fd, 0);
+  void* map =
+      ::mmap(nullptr, std::size_t(length), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.fd, 0);
   if (map == MAP_FAILED) throw std::bad_alloc();
   std::shared_ptr<MappedBitmap> bitmap;
   try {

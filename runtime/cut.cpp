@@ -17,9 +17,9 @@ constexpr int WeightBits = 24;
 constexpr std::uint32_t WeightOne = 1u << WeightBits;
 
 struct Taps {
-  std::vector<int> first;            // per grid pixel: the first source pixel it covers
-  std::vector<int> count;            // and how many
-  std::vector<std::size_t> at;       // where its weights start in `weight`
+  std::vector<int> first;       // per grid pixel: the first source pixel it covers
+  std::vector<int> count;       // and how many
+  std::vector<std::size_t> at;  // where its weights start in `weight`
   std::vector<std::uint32_t> weight;
 };
 
@@ -55,7 +55,8 @@ Taps Weights(int n, int m, int from, int to) {
 
 // Across one grid row of column sums, each channel by its own weights.
 template <int Bpp>
-inline __attribute__((always_inline)) void Across(const std::uint32_t* column, const Taps& tx, int width, bool opaque, std::uint32_t* dst) {
+inline __attribute__((always_inline)) void Across(const std::uint32_t* column, const Taps& tx,
+                                                  int width, bool opaque, std::uint32_t* dst) {
   constexpr unsigned long long half = 1ull << (2 * WeightBits - 1);
   for (int gx = 0; gx < width; ++gx) {
     unsigned long long sum[4] = {};
@@ -76,7 +77,8 @@ inline __attribute__((always_inline)) void Across(const std::uint32_t* column, c
 #if defined(__x86_64__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-QImage AreaAverage(const PixelRows& rows, const QRect& from, const QSize& size, const QRect& part) {
+QImage
+AreaAverage(const PixelRows& rows, const QRect& from, const QSize& size, const QRect& part) {
   const QRect grid = part & QRect(QPoint(0, 0), size);
   const QRect source = from & QRect(0, 0, rows.width, rows.height);
   if (grid.isEmpty() || source != from || source.isEmpty()) return QImage();
@@ -108,8 +110,9 @@ QImage AreaAverage(const PixelRows& rows, const QRect& from, const QSize& size, 
         const std::uint8_t* l[8];
         for (int i = 0; i < 8; ++i) l[i] = line(first + k + i);
         for (std::size_t b = 0; b < bytes; ++b)
-          in[b] += std::uint16_t(std::uint16_t(std::uint16_t(l[0][b] + l[1][b]) + std::uint16_t(l[2][b] + l[3][b])) +
-                                 std::uint16_t(std::uint16_t(l[4][b] + l[5][b]) + std::uint16_t(l[6][b] + l[7][b])));
+          in[b] += std::uint16_t(
+              std::uint16_t(std::uint16_t(l[0][b] + l[1][b]) + std::uint16_t(l[2][b] + l[3][b])) +
+              std::uint16_t(std::uint16_t(l[4][b] + l[5][b]) + std::uint16_t(l[6][b] + l[7][b])));
       }
       for (; k + 4 <= count - 1; k += 4) {
         const std::uint8_t *l0 = line(first + k), *l1 = line(first + k + 1),

@@ -929,7 +929,8 @@ void PictureBox::PaintPicture(const rt::Picture& picture, double x1, double y1, 
   // Only what shows is computed, read straight from the picture's rows.
   const QRect shown = devTarget & devWhole & s.image.rect();
   if (shown.isEmpty()) return;
-  QImage piece = detail::AreaAverage(rows, whole, devWhole.size(), shown.translated(-devWhole.topLeft()));
+  const QImage piece =
+      detail::AreaAverage(rows, whole, devWhole.size(), shown.translated(-devWhole.topLeft()));
   if (piece.isNull()) return;
   {
     QPainter p(&s.image);

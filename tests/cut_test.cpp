@@ -2,9 +2,9 @@
 // start-up JPEG, and loading under an address-space limit without ever hanging.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -49,24 +49,31 @@ QByteArray TopDown(const QByteArray& bottomUp, int w, int h) {
   const qint32 up = -h;
   out.replace(22, 4, QByteArray(reinterpret_cast<const char*>(&up), 4));
   const int stride = (w * 3 + 3) & ~3;
-  for (int y = 0; y < h; ++y) out.replace(54 + y * stride, stride, bottomUp.mid(54 + (h - 1 - y) * stride, stride));
+  for (int y = 0; y < h; ++y)
+    out.replace(54 + y * stride, stride, bottomUp.mid(54 + (h - 1 - y) * stride, stride));
   return out;
 }
 
 // The mean of what each grid pixel covers, in doubles, straight from the definition.
-QImage ReferenceAverage(const QImage& src, const QRect& from, const QSize& size, const QRect& part) {
+QImage ReferenceAverage(const QImage& src, const QRect& from, const QSize& size,
+                        const QRect& part) {
   QImage out(part.size(), src.format());
   const double fx = double(from.width()) / size.width(), fy = double(from.height()) / size.height();
   for (int gy = part.top(); gy <= part.bottom(); ++gy)
     for (int gx = part.left(); gx <= part.right(); ++gx) {
       const double x0 = gx * fx, x1 = (gx + 1) * fx, y0 = gy * fy, y1 = (gy + 1) * fy;
       double sum[4] = {}, area = 0;
-      for (int y = int(y0); y < std::ceil(y1); ++y)
-        for (int x = int(x0); x < std::ceil(x1); ++x) {
+      // Clamped: the last edge, computed in doubles, may land a hair past the source.
+      const int yEnd = std::min(int(std::ceil(y1)), from.height()),
+                xEnd = std::min(int(std::ceil(x1)), from.width());
+      for (int y = int(y0); y < yEnd; ++y)
+        for (int x = int(x0); x < xEnd; ++x) {
           const double w = (std::min(x1, x + 1.0) - std::max(x0, double(x))) *
                            (std::min(y1, y + 1.0) - std::max(y0, double(y)));
-          const QRgb p = reinterpret_cast<const QRgb*>(src.constScanLine(from.top() + y))[from.left() + x];
-          sum[0] += w * qRed(p), sum[1] += w * qGreen(p), sum[2] += w * qBlue(p), sum[3] += w * qAlpha(p);
+          const QRgb p =
+              reinterpret_cast<const QRgb*>(src.constScanLine(from.top() + y))[from.left() + x];
+          sum[0] += w * qRed(p), sum[1] += w * qGreen(p), sum[2] += w * qBlue(p),
+              sum[3] += w * qAlpha(p);
           area += w;
         }
       auto v = [&](int i) { return int(std::lround(sum[i] / area)); };
@@ -86,7 +93,11 @@ TEST(AreaAverage, EveryGridPixelIsTheMeanOfTheAreaItCovers) {
   };
   const std::vector<Row> rows = {
       {"a large photo cut small", {997, 601}, {0, 0, 997, 601}, {51, 51}, {0, 0, 51, 51}},
-      {"a corner of it, off the origin", {997, 601}, {250, 150, 251, 151}, {51, 51}, {0, 0, 51, 51}},
+      {"a corner of it, off the origin",
+       {997, 601},
+       {250, 150, 251, 151},
+       {51, 51},
+       {0, 0, 51, 51}},
       {"a tiny picture blown up", {3, 2}, {0, 0, 3, 2}, {51, 51}, {0, 0, 51, 51}},
       {"wider, but squeezed in height", {7, 400}, {0, 0, 7, 400}, {51, 13}, {0, 0, 51, 13}},
       {"one pixel to one pixel", {5, 5}, {2, 2, 1, 1}, {1, 1}, {0, 0, 1, 1}},
@@ -101,11 +112,16 @@ TEST(AreaAverage, EveryGridPixelIsTheMeanOfTheAreaItCovers) {
       for (int y = 0; y < src.height(); ++y)
         for (int x = 0; x < src.width(); ++x) {
           const int a = opaque ? 255 : int(noise.bounded(256u));
-          src.setPixel(x, y, qPremultiply(qRgba(int(noise.bounded(256u)), int(noise.bounded(256u)),
-                                                int(noise.bounded(256u)), a)));
+          src.setPixel(x, y,
+                       qPremultiply(qRgba(int(noise.bounded(256u)), int(noise.bounded(256u)),
+                                          int(noise.bounded(256u)), a)));
         }
-      const rt::detail::PixelRows rows{src.constBits(), src.bytesPerLine(), src.width(), src.height(),
-                                       rt::detail::PixelRows::Layout::Bgra32, opaque};
+      const rt::detail::PixelRows rows{src.constBits(),
+                                       src.bytesPerLine(),
+                                       src.width(),
+                                       src.height(),
+                                       rt::detail::PixelRows::Layout::Bgra32,
+                                       opaque};
       const QImage got = rt::detail::AreaAverage(rows, r.from, r.size, r.part);
       EXPECT_LE(MaxChannelDistance(got, ReferenceAverage(src, r.from, r.size, r.part)), 1)
           << (opaque ? "opaque" : "with alpha");
@@ -122,7 +138,11 @@ TEST(AreaAverage, EveryGridPixelIsTheMeanOfTheAreaItCovers) {
         }
       const rt::detail::PixelRows bottomUp{
           reinterpret_cast<const std::uint8_t*>(file.constData()) + (src.height() - 1) * stride,
-          -stride, src.width(), src.height(), rt::detail::PixelRows::Layout::Bgr24, true};
+          -stride,
+          src.width(),
+          src.height(),
+          rt::detail::PixelRows::Layout::Bgr24,
+          true};
       EXPECT_EQ(rt::detail::AreaAverage(bottomUp, r.from, r.size, r.part), got) << "24-bit";
     }
   }
@@ -131,8 +151,12 @@ TEST(AreaAverage, EveryGridPixelIsTheMeanOfTheAreaItCovers) {
 TEST(AreaAverage, ASolidColourComesOutExactlyAtAnyScale) {
   QImage src(4099, 3, QImage::Format_RGB32);
   src.fill(QColor(37, 201, 94));
-  const rt::detail::PixelRows rows{src.constBits(), src.bytesPerLine(), src.width(), src.height(),
-                                   rt::detail::PixelRows::Layout::Bgra32, true};
+  const rt::detail::PixelRows rows{src.constBits(),
+                                   src.bytesPerLine(),
+                                   src.width(),
+                                   src.height(),
+                                   rt::detail::PixelRows::Layout::Bgra32,
+                                   true};
   for (const QSize size : {QSize(1, 1), QSize(51, 51), QSize(4099, 3), QSize(9001, 7)}) {
     const QImage got = rt::detail::AreaAverage(rows, src.rect(), size, QRect(QPoint(0, 0), size));
     QImage expected(size, QImage::Format_RGB32);
@@ -212,16 +236,18 @@ TEST_F(Cells, AStartUpJpegDecodedSmallerCutsCellsWithinOneLevel) {
   // Blocks that a cell pixel's edge cuts count as if even, and the decode rounds before the
   // cut does: within one level, and at the fewest blocks the decode allows (two to a cell
   // pixel) a few cell pixels by two.
-  for (const Row& r : {Row{"24 megapixels: an eighth", 6000, 4000, 1},
-                       Row{"just large enough for an eighth", 3264, 3264, 2},
-                       Row{"12 megapixels: too few blocks to a cell pixel, decoded whole", 4000, 3000, 0}}) {
+  for (const Row& r :
+       {Row{"24 megapixels: an eighth", 6000, 4000, 1},
+        Row{"just large enough for an eighth", 3264, 3264, 2},
+        Row{"12 megapixels: too few blocks to a cell pixel, decoded whole", 4000, 3000, 0}}) {
     SCOPED_TRACE(r.name);
     // Smooth, as a photo at this scale is: a cell's edge cuts through blocks the eighth
     // decode has only the means of.
     QImage photo(r.w, r.h, QImage::Format_RGB32);
     for (int y = 0; y < r.h; ++y)
       for (int x = 0; x < r.w; ++x)
-        photo.setPixel(x, y, qRgb(x * 255 / r.w, y * 255 / r.h, 128 + int(60 * std::sin(x * 6.0 / r.w))));
+        photo.setPixel(x, y,
+                       qRgb(x * 255 / r.w, y * 255 / r.h, 128 + int(60 * std::sin(x * 6.0 / r.w))));
     ASSERT_TRUE(photo.save(InApp("photo.jpg"), "JPEG", 95));
     const rt::Picture full = rt::LoadPicture(InApp("photo.jpg").toStdString());
     const rt::Picture reduced = rt::LoadPicture(InApp("photo.jpg").toStdString(), 3060, 3060);
@@ -320,9 +346,9 @@ TEST(LowMemory, ALargePhotoNeverHangs) {
     // The limits players were seen to hang under, then a sweep around what this smaller
     // process needs for the decoded photo (200 MB): below it the load must fail quietly,
     // just above it Qt's pool could no longer fit a worker thread's stack.
-    for (const char* limit : {"600", "800", "1000", "1200", "1500", "+100", "+150", "+180", "+200",
-                              "+220", "+240", "+260", "+280", "+300", "+320", "+340", "+360", "+380",
-                              "+400"}) {
+    for (const char* limit :
+         {"600", "800", "1000", "1200", "1500", "+100", "+150", "+180", "+200", "+220", "+240",
+          "+260", "+280", "+300", "+320", "+340", "+360", "+380", "+400"}) {
       QProcess child;
       QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
       env.insert("TAVRO_CHILD_LIMIT_MB", limit);
