@@ -27,7 +27,6 @@ class Picture {
   std::shared_ptr<const detail::PictureData> data_;
 };
 
-
 // The one limit on a picture's size, in pixels, which loading from the dialog, loading at
 // start-up and keeping the picture all obey: what the game keeps, the next start loads.
 // 2^28 pixels, a square of 16384: room for every phone photo (200 megapixels at most), every
