@@ -61,6 +61,14 @@ QByteArray FileBytes(const QString& path) {
 
 void Decode(const QByteArray& data);
 
+// The sixteen pieces of a cut, as the main window paints them.
+void Cut(GameFixture& game, const rt::Picture& p) {
+  const double W = std::nearbyint(p.Width() / 1.75), H = std::nearbyint(p.Height() / 1.75);
+  for (int k = 0; k < 16; ++k)
+    game.main.picImageShow(k).PaintPicture(p, 0, 0, 765, 765, (k % 4) * std::nearbyint(W / 4),
+                                           (k / 4) * std::nearbyint(H / 4), W / 4, H / 4);
+}
+
 void DecodeLibjpegTurbo(benchmark::State& state) {
   const QByteArray data = FileBytes(PhotoPath());
   for (auto _ : state) Decode(data);
@@ -165,11 +173,7 @@ void CutOnly(benchmark::State& state) {
   GameFixture game;
   game.Start();
   const rt::Picture p = rt::LoadPicture(PhotoPath().toStdString());
-  const double W = std::nearbyint(p.Width() / 1.75), H = std::nearbyint(p.Height() / 1.75);
-  for (auto _ : state)
-    for (int k = 0; k < 16; ++k)
-      game.main.picImageShow(k).PaintPicture(p, 0, 0, 765, 765, (k % 4) * std::nearbyint(W / 4),
-                                             (k / 4) * std::nearbyint(H / 4), W / 4, H / 4);
+  for (auto _ : state) Cut(game, p);
 }
 BENCHMARK(CutOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
@@ -189,27 +193,35 @@ void Ratios(benchmark::State& state) {
   auto seconds = [](Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
   };
+  const std::string kept = QDir(Folder()).filePath("kept.bmp").toStdString();
+  double startUp = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     Decode(data);
     const auto t1 = Clock::now();
-    PuzzleTestAccess::LoadPuzzlePicture(game.main, path, false);
+    // Through the dialog: the whole decode and the cut, then the save on its own.
+    const rt::Picture picture = rt::LoadPicture(path);
+    Cut(game, picture);
     const auto t2 = Clock::now();
-    PuzzleTestAccess::LoadPuzzlePicture(game.main, path, true);
+    rt::SavePicture(picture, kept);
     const auto t3 = Clock::now();
     QSaveFile f(raw);
     f.open(QIODevice::WriteOnly);
     f.write(bytes);
     f.commit();
     const auto t4 = Clock::now();
+    PuzzleTestAccess::LoadPuzzlePicture(game.main, path, false);
+    const auto t5 = Clock::now();
     decode += seconds(t0, t1);
     load += seconds(t1, t2);
-    save += seconds(t2, t3) - seconds(t1, t2);
+    save += seconds(t2, t3);
     write += seconds(t3, t4);
-    state.SetIterationTime(seconds(t0, t4));
+    startUp += seconds(t4, t5);
+    state.SetIterationTime(seconds(t0, t5));
   }
   state.counters["load_over_decode"] = load / decode;
   state.counters["save_over_write"] = save / write;
+  state.counters["startup_load_over_decode"] = startUp / decode;
 }
 BENCHMARK(Ratios)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 }  // namespace

@@ -12,9 +12,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "runtime/basic.h"
+#include "runtime/cut.h"
 #include "runtime/forms.h"
 #include "runtime/picture.h"
 
@@ -28,13 +30,25 @@ QFont ToQFont(const rt::Font& font);
 // "&Load" shows "Load": the ampersand marks the access key; "&&" is a literal one.
 QString WithoutAccessKey(const std::string& caption);
 
+class MappedBitmap;
+
 struct PictureData {
-  QImage image;
+  QImage image;  // the pixels, unless a mapped bitmap file holds them
+  std::shared_ptr<const MappedBitmap> mapped;
+  // Device-independent pixels of the whole picture, also when it was decoded smaller.
+  QSizeF size;
+  mutable QImage fromMapped;  // the mapped rows as an image, made the first time one is asked for
 };
 
 struct PictureAccess {
-  static const QImage* Image(const Picture& p) { return p.data_ ? &p.data_->image : nullptr; }
+  // Null for no picture, or when the mapped rows cannot be made into an image.
+  static const QImage* Image(const Picture& p);
+  // The pixels as rows in memory; no rows (a null top) for pixel formats other than 32-bit.
+  static PixelRows Rows(const Picture& p);
+  static QSizeF Size(const Picture& p) { return p.data_ ? p.data_->size : QSizeF(); }
   static Picture Make(QImage image);
+  static Picture Make(QImage image, QSizeF size);
+  static Picture Make(std::shared_ptr<const MappedBitmap> mapped);
 };
 
 struct ControlImpl {

@@ -15,6 +15,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <new>
 
 #include "runtime/detail.h"
 #include "runtime/host.h"
@@ -963,16 +964,27 @@ void PictureBox::PaintPicture(const rt::Picture& picture, int x1, int y1) {
 void PictureBox::PaintPicture(const rt::Picture& picture, double x1, double y1, double w1,
                               double h1, double x2, double y2, double w2, double h2) {
   ControlImpl& s = impl();
-  const QImage* img = detail::PictureAccess::Image(picture);
-  if (!img) throw Error(errInvalidPicture, "Invalid picture");
+  if (picture.IsEmpty()) throw Error(errInvalidPicture, "Invalid picture");
   if (w1 <= 0 || h1 <= 0 || w2 <= 0 || h2 <= 0) return;
-  // Source twips become the picture's pixels at 15 twips each (HIMETRIC at 1440 per inch).
-  const double spr = img->devicePixelRatio();
-  const QRectF src(x2 / TwipsPerPixel * spr, y2 / TwipsPerPixel * spr, w2 / TwipsPerPixel * spr,
-                   h2 / TwipsPerPixel * spr);
+  detail::PixelRows rows = detail::PictureAccess::Rows(picture);
+  QImage converted;
+  if (!rows.top) {
+    const QImage* img = detail::PictureAccess::Image(picture);
+    if (!img) throw Error(errInvalidPicture, "Invalid picture");
+    converted = img->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (converted.isNull()) throw std::bad_alloc();
+    rows = {converted.constBits(), converted.bytesPerLine(), converted.width(), converted.height(),
+            detail::PixelRows::Layout::Bgra32, false};
+  }
+  // Source twips become the picture's pixels at 15 twips each (HIMETRIC at 1440 per inch),
+  // in the pixels it was decoded at, which may be fewer than its size says.
+  const QSizeF size = detail::PictureAccess::Size(picture);
+  const double sprX = rows.width / size.width(), sprY = rows.height / size.height();
+  const QRectF src(x2 / TwipsPerPixel * sprX, y2 / TwipsPerPixel * sprY, w2 / TwipsPerPixel * sprX,
+                   h2 / TwipsPerPixel * sprY);
   const QRectF dst(x1 / TwipsPerPixel, y1 / TwipsPerPixel, w1 / TwipsPerPixel, h1 / TwipsPerPixel);
   // The part of the source beyond the picture's edge draws nothing: what lay under it stays.
-  const QRectF inside = src & QRectF(img->rect());
+  const QRectF inside = src & QRectF(0, 0, rows.width, rows.height);
   if (inside.isEmpty()) return;
   const double sx = dst.width() / src.width(), sy = dst.height() / src.height();
   const QRectF target(dst.x() + (inside.x() - src.x()) * sx, dst.y() + (inside.y() - src.y()) * sy,
@@ -986,26 +998,22 @@ void PictureBox::PaintPicture(const rt::Picture& picture, double x1, double y1, 
   if (devTarget.isEmpty() || s.image.isNull()) return;
   // Area-averaged scaling of the whole pixels the rectangle touches, placed where they fall
   // and clipped to what it covers: a large photo cut small stays smooth, a tiny one exact.
-  const QRect whole = inside.toAlignedRect() & img->rect();
+  const QRect whole = inside.toAlignedRect() & QRect(0, 0, rows.width, rows.height);
   const QRect devWhole = device(QRectF(dst.x() + (whole.x() - src.x()) * sx,
                                        dst.y() + (whole.y() - src.y()) * sy, whole.width() * sx,
                                        whole.height() * sy));
   if (devWhole.isEmpty()) return;
-  // A view into the picture, not a copy: pieces of a large photo would copy it whole.
-  const QImage view =
-      img->depth() == 32
-          ? QImage(img->constBits() + whole.y() * img->bytesPerLine() + whole.x() * 4,
-                   whole.width(), whole.height(), img->bytesPerLine(), img->format())
-          : img->copy(whole);
-  QImage piece =
-      view.scaled(devWhole.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  piece.setDevicePixelRatio(1.0);
+  // Only what shows is computed, read straight from the picture's rows.
+  const QRect shown = devTarget & devWhole & s.image.rect();
+  if (shown.isEmpty()) return;
+  const QImage piece =
+      detail::AreaAverage(rows, whole, devWhole.size(), shown.translated(-devWhole.topLeft()));
+  if (piece.isNull()) return;
   {
     QPainter p(&s.image);
     p.resetTransform();
     p.scale(1.0 / dpr, 1.0 / dpr);
-    p.setClipRect(devTarget);
-    p.drawImage(devWhole.topLeft(), piece);
+    p.drawImage(shown.topLeft(), piece);
   }
   s.widget->update();
 }

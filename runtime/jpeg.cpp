@@ -107,7 +107,8 @@ QImage Upright(QImage image, int orientation) {
 }
 
 // Only plain data lives in this frame: a longjmp out of libjpeg skips no destructor.
-JpegResult Decode(const QByteArray& data, long long maxBytes, QImage* out, int* orientation) {
+JpegResult Decode(const QByteArray& data, long long maxBytes, QImage* out, int* orientation,
+                  int needWidth, int needHeight, int* fullWidth, int* fullHeight) {
   jpeg_decompress_struct info;
   ErrorManager error;
   info.err = jpeg_std_error(&error.base);
@@ -132,7 +133,23 @@ JpegResult Decode(const QByteArray& data, long long maxBytes, QImage* out, int* 
     return JpegResult::TooLarge;
   }
   *orientation = ExifOrientation(info);
+  *fullWidth = int(info.image_width);
+  *fullHeight = int(info.image_height);
   info.out_color_space = JCS_EXT_BGRX;  // QImage::Format_RGB32's byte order
+  if (needWidth > 0 && needHeight > 0) {
+    // An eighth, when that still gives twice what is needed: it reads only each block's mean,
+    // the exact average of its pixels, several times faster than the whole decode. With fewer
+    // than two blocks to a cell pixel, blocks cut by the pixel's edge shift it by up to three
+    // levels; the quarters and halves come from shortened transforms that shift it as far,
+    // and pictures small enough to want them decode quickly anyway.
+    const bool turned = *orientation >= 5;  // a quarter turn follows the decode
+    const unsigned wide = unsigned(turned ? needHeight : needWidth);
+    const unsigned high = unsigned(turned ? needWidth : needHeight);
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    jpeg_calc_output_dimensions(&info);
+    if (info.output_width < 2 * wide || info.output_height < 2 * high) info.scale_num = 8;
+  }
   jpeg_start_decompress(&info);
   *out = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
   if (out->isNull()) {
@@ -153,14 +170,17 @@ JpegResult Decode(const QByteArray& data, long long maxBytes, QImage* out, int* 
 
 }  // namespace
 
-JpegResult DecodeJpeg(const QByteArray& data, long long maxBytes, QImage& image) {
-  int orientation = 1;
-  const JpegResult result = Decode(data, maxBytes, &image, &orientation);
+JpegResult DecodeJpeg(const QByteArray& data, long long maxBytes, QImage& image, QSize atLeast,
+                      QSize* fullSize) {
+  int orientation = 1, w = 0, h = 0;
+  const JpegResult result =
+      Decode(data, maxBytes, &image, &orientation, atLeast.width(), atLeast.height(), &w, &h);
   if (result != JpegResult::Decoded) {
     image = QImage();
     return result;
   }
   image = Upright(std::move(image), orientation);
+  if (fullSize) *fullSize = orientation >= 5 ? QSize(h, w) : QSize(w, h);
   return JpegResult::Decoded;
 }
 

@@ -9,7 +9,9 @@ namespace rt::detail {
 enum class JpegResult { Decoded, Damaged, TooLarge, NotHandled };
 
 // Decodes to Format_RGB32, upright by its EXIF orientation. NotHandled leaves the file to
-// Qt's reader (CMYK and YCCK pictures).
-JpegResult DecodeJpeg(const QByteArray& data, long long maxBytes, QImage& image);
+// Qt's reader (CMYK and YCCK pictures). With atLeast given, the decode may be reduced to as
+// little as that many pixels; fullSize gets the upright size of the whole picture.
+JpegResult DecodeJpeg(const QByteArray& data, long long maxBytes, QImage& image,
+                      QSize atLeast = QSize(), QSize* fullSize = nullptr);
 
 }  // namespace rt::detail

@@ -2,6 +2,7 @@
 #include "runtime/picture.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QFile>
 #include <QImageReader>
 #include <QRandomGenerator>
@@ -17,29 +18,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runtime/bitmap.h"
 #include "runtime/detail.h"
 #include "runtime/jpeg.h"
 
 namespace rt {
 
 Picture::Picture() = default;
-bool Picture::IsEmpty() const { return !data_ || data_->image.isNull(); }
-int Picture::PixelWidth() const { return IsEmpty() ? 0 : data_->image.width(); }
-int Picture::PixelHeight() const { return IsEmpty() ? 0 : data_->image.height(); }
+bool Picture::IsEmpty() const { return !data_; }
+int Picture::PixelWidth() const {
+  return IsEmpty() ? 0 : data_->mapped ? data_->mapped->Width() : data_->image.width();
+}
+int Picture::PixelHeight() const {
+  return IsEmpty() ? 0 : data_->mapped ? data_->mapped->Height() : data_->image.height();
+}
 // Whole units, halves away from zero, as the platform reports a picture's size. Multiplied
-// before dividing, so that 36 pixels come to exactly 952.5 and go up to 953.
+// before dividing, so that 36 pixels come to exactly 952.5 and go up to 953. The size is the
+// picture's own, also where the decode was reduced.
 static double WholeHimetric(double pixels) { return std::round(pixels * 2540.0 / 96.0); }
-double Picture::Width() const {
-  return IsEmpty() ? 0 : WholeHimetric(data_->image.deviceIndependentSize().width());
-}
-double Picture::Height() const {
-  return IsEmpty() ? 0 : WholeHimetric(data_->image.deviceIndependentSize().height());
-}
+double Picture::Width() const { return IsEmpty() ? 0 : WholeHimetric(data_->size.width()); }
+double Picture::Height() const { return IsEmpty() ? 0 : WholeHimetric(data_->size.height()); }
 
 Picture detail::PictureAccess::Make(QImage image) {
-  Picture p;
-  if (!image.isNull()) p.data_ = std::make_shared<const PictureData>(PictureData{std::move(image)});
-  return p;
+  const QSizeF size = image.deviceIndependentSize();
+  return Make(std::move(image), size);
 }
 
 Picture LoadPicture() { return Picture(); }
@@ -189,7 +191,9 @@ bool WithinLimit(qint64 width, qint64 height) {
 
 }  // namespace
 
-Picture LoadPicture(const std::string& path) {
+namespace {
+
+Picture Load(const std::string& path, QSize atLeast) {
   std::error_code ec;
   const std::filesystem::path file(path);
   if (path.empty() || !std::filesystem::exists(file, ec))
@@ -199,14 +203,18 @@ Picture LoadPicture(const std::string& path) {
     throw Error(errPathFileAccess, "Path/File access error");
   if (std::filesystem::file_size(file, ec) > MaxFileBytes || ec)
     throw Error(errInvalidPicture, "Invalid picture");
+  const long long maxBytes = static_cast<long long>(QImageReader::allocationLimit()) << 20;
+  if (Picture own = detail::LoadOwnBitmap(path, maxBytes); !own.IsEmpty()) return own;
   QFile in(QString::fromStdString(path));
   if (!in.open(QIODevice::ReadOnly)) throw Error(errPathFileAccess, "Path/File access error");
   QByteArray data = in.readAll();  // its size is known and bounded above
   in.close();
   if (data.isEmpty()) throw Error(errInvalidPicture, "Invalid picture");
   QImage image;
+  QSize fullSize;
   detail::JpegResult jpeg = detail::JpegResult::NotHandled;
-  if (data.startsWith("\xFF\xD8")) jpeg = detail::DecodeJpeg(data, MaxPicturePixels * 4, image);
+  if (data.startsWith("\xFF\xD8"))
+    jpeg = detail::DecodeJpeg(data, MaxPicturePixels * 4, image, atLeast, &fullSize);
   if (jpeg == detail::JpegResult::Damaged || jpeg == detail::JpegResult::TooLarge)
     throw Error(errInvalidPicture, "Invalid picture");
   if (jpeg == detail::JpegResult::NotHandled) {
@@ -240,7 +248,19 @@ Picture LoadPicture(const std::string& path) {
                                                           : QImage::Format_RGB32);
   // The file's own resolution is ignored: a picture's size is its pixels at 96 per inch.
   image.setDevicePixelRatio(1.0);
-  return detail::PictureAccess::Make(std::move(image));
+  if (fullSize.isEmpty()) fullSize = image.size();
+  return detail::PictureAccess::Make(std::move(image), QSizeF(fullSize));
+}
+
+}  // namespace
+
+Picture LoadPicture(const std::string& path) { return Load(path, QSize()); }
+
+Picture LoadPicture(const std::string& path, int drawnWidth, int drawnHeight) {
+  // On the screen of the highest pixel ratio, so that no screen shows a reduced decode.
+  const double dpr = qApp ? qApp->devicePixelRatio() : 1.0;
+  return Load(path, QSize(int(std::ceil(drawnWidth / double(TwipsPerPixel) * dpr)),
+                          int(std::ceil(drawnHeight / double(TwipsPerPixel) * dpr))));
 }
 
 namespace {

@@ -27,8 +27,6 @@ class Picture {
   std::shared_ptr<const detail::PictureData> data_;
 };
 
-inline constexpr double HimetricPerPixel = 2540.0 / 96.0;
-
 // The one limit on a picture's size, in pixels, which loading from the dialog, loading at
 // start-up and keeping the picture all obey: what the game keeps, the next start loads.
 // 2^28 pixels, a square of 16384: room for every phone photo (200 megapixels at most), every
@@ -40,6 +38,10 @@ inline constexpr long long MaxPicturePixels = 1LL << 28;
 Picture LoadPicture();
 // By content, not by name. Raises Error (53 file not found, 481 invalid picture).
 Picture LoadPicture(const std::string& path);
+// For drawing only, never to be saved: a picture that will be drawn no larger than drawnWidth
+// x drawnHeight twips may be decoded smaller, keeping at least the screen's pixels for that
+// size. Width and Height still give the whole picture's size.
+Picture LoadPicture(const std::string& path, int drawnWidth, int drawnHeight);
 // Writes a 24-bit Windows bitmap; replaces the file only once the whole new one is written,
 // so a failed write leaves the old file as it was. What stands at the path is replaced, never
 // written through: a symbolic link there is replaced, its target untouched. Raises Error 75

@@ -34,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!f.open(QIODevice::WriteOnly)) std::abort();
     f.write(reinterpret_cast<const char*>(data), qint64(size));
   }
+  // As at start-up (a JPEG may be decoded smaller), then as through the dialog.
+  PuzzleTestAccess::LoadPuzzlePicture(game->main, path.toStdString(), false);
   if (PuzzleTestAccess::LoadPuzzlePicture(game->main, path.toStdString(), true)) {
     // What was kept must load again: the save may not write a file it cannot read.
     if (!PuzzleTestAccess::LoadPuzzlePicture(game->main, game->appDir.filePath("Dove.jpg").toStdString(), false))

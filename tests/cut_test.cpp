@@ -1,0 +1,380 @@
+// The cut by area averaging, the kept bitmap read from its memory map, the reduced decode of a
+// start-up JPEG, and loading under an address-space limit without ever hanging.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include <cmath>
+#include <cstdlib>
+#include <sys/resource.h>
+
+#include "runtime/cut.h"
+#include "runtime/picture.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+int MaxChannelDistance(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return 256;
+  int worst = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+    }
+  return worst;
+}
+
+QByteArray Bytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+// A bottom-up 24-bit bitmap turned into the same picture stored top-down, which only Qt's
+// reader takes.
+QByteArray TopDown(const QByteArray& bottomUp, int w, int h) {
+  QByteArray out = bottomUp;
+  const qint32 up = -h;
+  out.replace(22, 4, QByteArray(reinterpret_cast<const char*>(&up), 4));
+  const int stride = (w * 3 + 3) & ~3;
+  for (int y = 0; y < h; ++y)
+    out.replace(54 + y * stride, stride, bottomUp.mid(54 + (h - 1 - y) * stride, stride));
+  return out;
+}
+
+// The mean of what each grid pixel covers, in doubles, straight from the definition.
+QImage ReferenceAverage(const QImage& src, const QRect& from, const QSize& size,
+                        const QRect& part) {
+  QImage out(part.size(), src.format());
+  const double fx = double(from.width()) / size.width(), fy = double(from.height()) / size.height();
+  for (int gy = part.top(); gy <= part.bottom(); ++gy)
+    for (int gx = part.left(); gx <= part.right(); ++gx) {
+      const double x0 = gx * fx, x1 = (gx + 1) * fx, y0 = gy * fy, y1 = (gy + 1) * fy;
+      double sum[4] = {}, area = 0;
+      // Clamped: the last edge, computed in doubles, may land a hair past the source.
+      const int yEnd = std::min(int(std::ceil(y1)), from.height()),
+                xEnd = std::min(int(std::ceil(x1)), from.width());
+      for (int y = int(y0); y < yEnd; ++y)
+        for (int x = int(x0); x < xEnd; ++x) {
+          const double w = (std::min(x1, x + 1.0) - std::max(x0, double(x))) *
+                           (std::min(y1, y + 1.0) - std::max(y0, double(y)));
+          const QRgb p =
+              reinterpret_cast<const QRgb*>(src.constScanLine(from.top() + y))[from.left() + x];
+          sum[0] += w * qRed(p), sum[1] += w * qGreen(p), sum[2] += w * qBlue(p),
+              sum[3] += w * qAlpha(p);
+          area += w;
+        }
+      auto v = [&](int i) { return int(std::lround(sum[i] / area)); };
+      reinterpret_cast<QRgb*>(out.scanLine(gy - part.top()))[gx - part.left()] =
+          qRgba(v(0), v(1), v(2), v(3));
+    }
+  return out;
+}
+
+TEST(AreaAverage, EveryGridPixelIsTheMeanOfTheAreaItCovers) {
+  struct Row {
+    const char* name;
+    QSize picture;
+    QRect from;
+    QSize size;
+    QRect part;
+  };
+  const std::vector<Row> rows = {
+      {"a large photo cut small", {997, 601}, {0, 0, 997, 601}, {51, 51}, {0, 0, 51, 51}},
+      {"a corner of it, off the origin",
+       {997, 601},
+       {250, 150, 251, 151},
+       {51, 51},
+       {0, 0, 51, 51}},
+      {"a tiny picture blown up", {3, 2}, {0, 0, 3, 2}, {51, 51}, {0, 0, 51, 51}},
+      {"wider, but squeezed in height", {7, 400}, {0, 0, 7, 400}, {51, 13}, {0, 0, 51, 13}},
+      {"one pixel to one pixel", {5, 5}, {2, 2, 1, 1}, {1, 1}, {0, 0, 1, 1}},
+      {"only the part that shows", {640, 480}, {10, 20, 300, 200}, {90, 60}, {17, 5, 30, 40}},
+      {"no change of size", {64, 48}, {0, 0, 64, 48}, {64, 48}, {0, 0, 64, 48}},
+  };
+  QRandomGenerator noise(11);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    for (const bool opaque : {true, false}) {
+      QImage src(r.picture, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+      for (int y = 0; y < src.height(); ++y)
+        for (int x = 0; x < src.width(); ++x) {
+          const int a = opaque ? 255 : int(noise.bounded(256u));
+          src.setPixel(x, y,
+                       qPremultiply(qRgba(int(noise.bounded(256u)), int(noise.bounded(256u)),
+                                          int(noise.bounded(256u)), a)));
+        }
+      const rt::detail::PixelRows rows{src.constBits(),
+                                       src.bytesPerLine(),
+                                       src.width(),
+                                       src.height(),
+                                       rt::detail::PixelRows::Layout::Bgra32,
+                                       opaque};
+      const QImage got = rt::detail::AreaAverage(rows, r.from, r.size, r.part);
+      EXPECT_LE(MaxChannelDistance(got, ReferenceAverage(src, r.from, r.size, r.part)), 1)
+          << (opaque ? "opaque" : "with alpha");
+
+      // The same pixels as 24-bit rows stored bottom-up, as a kept bitmap holds them.
+      if (!opaque) continue;
+      const qsizetype stride = (qsizetype(src.width()) * 3 + 3) & ~qsizetype(3);
+      QByteArray file(stride * src.height(), '\0');
+      for (int y = 0; y < src.height(); ++y)
+        for (int x = 0; x < src.width(); ++x) {
+          char* at = file.data() + (src.height() - 1 - y) * stride + 3 * x;
+          const QRgb p = src.pixel(x, y);
+          at[0] = char(qBlue(p)), at[1] = char(qGreen(p)), at[2] = char(qRed(p));
+        }
+      const rt::detail::PixelRows bottomUp{
+          reinterpret_cast<const std::uint8_t*>(file.constData()) + (src.height() - 1) * stride,
+          -stride,
+          src.width(),
+          src.height(),
+          rt::detail::PixelRows::Layout::Bgr24,
+          true};
+      EXPECT_EQ(rt::detail::AreaAverage(bottomUp, r.from, r.size, r.part), got) << "24-bit";
+    }
+  }
+}
+
+TEST(AreaAverage, ASolidColourComesOutExactlyAtAnyScale) {
+  QImage src(4099, 3, QImage::Format_RGB32);
+  src.fill(QColor(37, 201, 94));
+  const rt::detail::PixelRows rows{src.constBits(),
+                                   src.bytesPerLine(),
+                                   src.width(),
+                                   src.height(),
+                                   rt::detail::PixelRows::Layout::Bgra32,
+                                   true};
+  for (const QSize size : {QSize(1, 1), QSize(51, 51), QSize(4099, 3), QSize(9001, 7)}) {
+    const QImage got = rt::detail::AreaAverage(rows, src.rect(), size, QRect(QPoint(0, 0), size));
+    QImage expected(size, QImage::Format_RGB32);
+    expected.fill(QColor(37, 201, 94));
+    EXPECT_EQ(got, expected) << size.width() << " x " << size.height();
+  }
+}
+
+class Cells : public ::testing::Test {
+ protected:
+  void SetUp() override { game.Start(); }
+  QString InApp(const char* name) const { return game.appDir.filePath(name); }
+  bool Load(const QString& path, bool save) {
+    return PuzzleTestAccess::LoadPuzzlePicture(f, path.toStdString(), save);
+  }
+  QImage CellsAfter(const QString& path, bool save) {
+    // A fresh colour under the cells first, so that nothing left from before can pass.
+    WriteSolid(InApp("under.bmp"), 8, 8, Qt::magenta);
+    EXPECT_TRUE(Load(InApp("under.bmp"), false));
+    EXPECT_TRUE(Load(path, save));
+    // In device pixels, whatever the screen's ratio.
+    const double d = qApp->devicePixelRatio();
+    const QRect cells = CellsRect();
+    return GrabClient(f).copy(QRect(cells.topLeft() * d, cells.size() * d));
+  }
+  QRect CellsRect() const {
+    const QPoint a = CenterOf(f.picImageShow(0)), b = CenterOf(f.picImageShow(15));
+    const int half = 765 / 15 / 2;
+    return QRect(a - QPoint(half, half), b + QPoint(half, half));
+  }
+  static void WriteSolid(const QString& path, int w, int h, QColor colour) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    image.save(path, "BMP");
+  }
+  GameFixture game;
+  frmPicturePuzzle& f = game.main;
+};
+
+// Photo-like: smooth light with grain and edges, at a size that does not divide evenly.
+QImage Photo(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  QRandomGenerator noise(5);
+  for (int y = 0; y < h; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const int grain = int(noise.bounded(16u)) - 8;
+      line[x] = qRgb(qBound(0, x * 255 / w + grain, 255), qBound(0, y * 255 / h + grain, 255),
+                     ((x / 37 + y / 23) % 2) ? 200 : 60);
+    }
+  }
+  return image;
+}
+
+TEST_F(Cells, AKeptBitmapCutsExactlyTheCellsOfTheGeneralReader) {
+  // The same pixels kept by the game (read from its memory map) and as a 32-bit bitmap that
+  // Qt's reader decodes.
+  ASSERT_TRUE(Photo(2003, 1501).save(InApp("photo.bmp"), "BMP"));
+  ASSERT_TRUE(Load(InApp("photo.bmp"), true));
+  const QByteArray kept = Bytes(InApp("Dove.jpg"));
+  ASSERT_EQ(kept[28], char(24));
+  WriteBytes(InApp("general.bmp"), TopDown(kept, 2003, 1501));
+  const QImage general = CellsAfter(InApp("general.bmp"), false);
+  const QImage own = CellsAfter(InApp("Dove.jpg"), false);
+  EXPECT_EQ(own, general);
+  // And through the dialog: the same cells, and the kept file written again byte for byte.
+  EXPECT_EQ(CellsAfter(InApp("Dove.jpg"), true), general);
+  EXPECT_EQ(Bytes(InApp("Dove.jpg")), kept);
+}
+
+TEST_F(Cells, AStartUpJpegDecodedSmallerCutsCellsWithinOneLevel) {
+  struct Row {
+    const char* name;
+    int w, h;
+    int within;  // levels per channel
+  };
+  // Blocks that a cell pixel's edge cuts count as if even, and the decode rounds before the
+  // cut does: within one level, and at the fewest blocks the decode allows (two to a cell
+  // pixel) a few cell pixels by two.
+  for (const Row& r :
+       {Row{"24 megapixels: an eighth", 6000, 4000, 1},
+        Row{"just large enough for an eighth", 3264, 3264, 2},
+        Row{"12 megapixels: too few blocks to a cell pixel, decoded whole", 4000, 3000, 0}}) {
+    SCOPED_TRACE(r.name);
+    // Smooth, as a photo at this scale is: a cell's edge cuts through blocks the eighth
+    // decode has only the means of.
+    QImage photo(r.w, r.h, QImage::Format_RGB32);
+    for (int y = 0; y < r.h; ++y)
+      for (int x = 0; x < r.w; ++x)
+        photo.setPixel(x, y,
+                       qRgb(x * 255 / r.w, y * 255 / r.h, 128 + int(60 * std::sin(x * 6.0 / r.w))));
+    ASSERT_TRUE(photo.save(InApp("photo.jpg"), "JPEG", 95));
+    const rt::Picture full = rt::LoadPicture(InApp("photo.jpg").toStdString());
+    const rt::Picture reduced = rt::LoadPicture(InApp("photo.jpg").toStdString(), 3060, 3060);
+    // The whole picture's size, whatever it was decoded at.
+    EXPECT_EQ(reduced.Width(), full.Width());
+    EXPECT_EQ(reduced.Height(), full.Height());
+    // Every cell keeps at least its device pixels.
+    const int need = int(std::ceil(204 * qApp->devicePixelRatio()));
+    EXPECT_GE(reduced.PixelWidth(), need);
+    EXPECT_GE(reduced.PixelHeight(), need);
+    const bool eighth = r.w / 8 >= 2 * need && r.h / 8 >= 2 * need;
+    EXPECT_EQ(reduced.PixelWidth(), eighth ? (r.w + 7) / 8 : r.w);
+    const QImage dialog = CellsAfter(InApp("photo.jpg"), true);
+    const QImage startUp = CellsAfter(InApp("photo.jpg"), false);
+    EXPECT_LE(MaxChannelDistance(startUp, dialog), r.within);
+    int off = 0;
+    for (int y = 0; y < startUp.height(); ++y)
+      for (int x = 0; x < startUp.width(); ++x)
+        off += MaxChannelDistance(startUp.copy(x, y, 1, 1), dialog.copy(x, y, 1, 1)) > 1;
+    EXPECT_LE(off, startUp.width() * startUp.height() / 100);
+  }
+}
+
+TEST_F(Cells, AKeptBitmapCutShortOrTooLargeFailsAndChangesNothing) {
+  Photo(300, 200).save(InApp("Dove.jpg"), "BMP");
+  const QByteArray kept = Bytes(InApp("Dove.jpg"));
+  ASSERT_TRUE(Load(InApp("Dove.jpg"), false));
+  const QImage before = GrabClient(f);
+  QByteArray huge = kept;
+  const quint32 side = 20000;  // 400 megapixels claimed: past the limit
+  huge.replace(18, 4, QByteArray(reinterpret_cast<const char*>(&side), 4));
+  huge.replace(22, 4, QByteArray(reinterpret_cast<const char*>(&side), 4));
+  WriteBytes(InApp("short.bmp"), kept.left(kept.size() - 1));
+  WriteBytes(InApp("header.bmp"), kept.left(54));
+  WriteBytes(InApp("huge.bmp"), huge);
+  for (const char* name : {"short.bmp", "header.bmp", "huge.bmp"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(Load(InApp(name), true));
+    EXPECT_EQ(GrabClient(f), before);
+    EXPECT_EQ(Bytes(InApp("Dove.jpg")), kept);
+  }
+  // Stored top-down, the same rows go to Qt's reader and land the same way.
+  WriteBytes(InApp("topdown.bmp"), TopDown(kept, 300, 200));
+  EXPECT_TRUE(Load(InApp("topdown.bmp"), false));
+  EXPECT_EQ(GrabClient(f), before);
+}
+
+// ---- Under an address-space limit ----
+
+// Run in a child process by the test below: the load at start-up and through the dialog,
+// under the limit it is given. Whatever the outcome, it must come back.
+TEST(LowMemoryChild, LoadsOrFailsQuietly) {
+  const char* limit = std::getenv("TAVRO_CHILD_LIMIT_MB");
+  const char* picture = std::getenv("TAVRO_CHILD_PICTURE");
+  if (!limit || !picture) GTEST_SKIP() << "run by LowMemory.ALargePhotoNeverHangs";
+  GameFixture game;
+  game.Start();
+  // "+N": N megabytes over what the process has mapped so far.
+  long long mb = std::atoll(limit + (limit[0] == '+'));
+  if (limit[0] == '+') {
+    QFile status("/proc/self/status");
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& l : status.readAll().split('\n'))
+      if (l.startsWith("VmSize:")) mb += l.mid(7).trimmed().split(' ')[0].toLongLong() >> 10;
+  }
+  const rlimit as{rlim_t(mb) << 20, rlim_t(mb) << 20};
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &as), 0);
+  for (const bool save : {false, true, false}) {
+    const bool loaded = PuzzleTestAccess::LoadPuzzlePicture(game.main, picture, save);
+    std::printf("%s: %s\n", save ? "dialog" : "start-up", loaded ? "loaded" : "failed");
+  }
+}
+
+TEST(LowMemory, ALargePhotoNeverHangs) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under an address-space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under an address-space limit";
+#endif
+#endif
+  QTemporaryDir dir;
+  const QString jpeg = dir.filePath("photo-50mp.jpg");
+  {
+    QImage photo(8660, 5773, QImage::Format_RGB32);  // 50 megapixels
+    for (int y = 0; y < photo.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+      for (int x = 0; x < photo.width(); ++x) line[x] = qRgb(x % 251, y % 241, (x + y) % 239);
+    }
+    ASSERT_TRUE(photo.save(jpeg, "JPEG", 85));
+  }
+  // More rounds by hand: TAVRO_LOW_MEMORY_ROUNDS=20.
+  const int rounds = std::max(1, std::atoi(qgetenv("TAVRO_LOW_MEMORY_ROUNDS").constData()));
+  int runs = 0, hangs = 0, crashes = 0, loaded = 0, failed = 0;
+  for (int round = 0; round < rounds; ++round)
+    // The limits players were seen to hang under, then a sweep around what this smaller
+    // process needs for the decoded photo (200 MB): below it the load must fail quietly,
+    // just above it Qt's pool could no longer fit a worker thread's stack.
+    for (const char* limit :
+         {"600", "800", "1000", "1200", "1500", "+100", "+150", "+180", "+200", "+220", "+240",
+          "+260", "+280", "+300", "+320", "+340", "+360", "+380", "+400"}) {
+      QProcess child;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert("TAVRO_CHILD_LIMIT_MB", limit);
+      env.insert("TAVRO_CHILD_PICTURE", jpeg);
+      child.setProcessEnvironment(env);
+      child.setProcessChannelMode(QProcess::MergedChannels);
+      child.start(QCoreApplication::applicationFilePath(),
+                  {"--gtest_filter=LowMemoryChild.*", "--gtest_brief=1"});
+      ASSERT_TRUE(child.waitForStarted());
+      ++runs;
+      if (!child.waitForFinished(30000)) {
+        ++hangs;
+        child.kill();
+        child.waitForFinished();
+        ADD_FAILURE() << "hung at " << limit << " MB";
+        continue;
+      }
+      const QByteArray said = child.readAll();
+      loaded += said.count("loaded"), failed += said.count("failed");
+      if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        ++crashes;
+        ADD_FAILURE() << "at " << limit << " MB: " << said.toStdString();
+      }
+    }
+  std::printf("%d runs, %d hangs, %d crashes; %d loads went through, %d failed quietly\n", runs,
+              hangs, crashes, loaded, failed);
+}
+
+}  // namespace
