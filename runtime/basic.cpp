@@ -1,13 +1,11 @@
-// Conversions, the random sequence, the clock and its manual twin for tests, App.Path, MsgBox.
+// Conversions, the random sequence, Format, App.Path, MsgBox.
 #include "runtime/basic.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <deque>
 #include <random>
@@ -72,25 +70,7 @@ RandomState& Random() {
   return state;
 }
 
-struct ManualClockState {
-  bool on = false;
-  double startDays = 0;
-  long long nowMs = 0;
-  std::vector<Timer*> scheduled;
-};
-ManualClockState& Manual() {
-  static ManualClockState state;
-  return state;
-}
-
 std::string overrideAppPath;
-long long wallClockOffsetMs = 0;
-
-// Local wall-clock time in milliseconds since 1 January 1970.
-long long LocalWallClockMs() {
-  const QDateTime now = QDateTime::currentDateTime();
-  return now.toMSecsSinceEpoch() + now.offsetFromUtc() * 1000LL + wallClockOffsetMs;
-}
 
 }  // namespace
 
@@ -105,19 +85,6 @@ double Rnd() {
   // 53 random bits from two draws, so every value in [0, 1) is as likely as its neighbours.
   const std::uint32_t a = r.engine() >> 5, b = r.engine() >> 6;
   return (a * 67108864.0 + b) / 9007199254740992.0;
-}
-
-double Now() {
-  if (Manual().on) return Manual().startDays + Manual().nowMs / 86400000.0;
-  // The wall clock is read once; from then on a monotonic clock moves it on, so differences
-  // are elapsed time even when the player sets the clock or daylight-saving time changes.
-  static const long long anchorMs = LocalWallClockMs();
-  static const auto anchor = std::chrono::steady_clock::now();
-  const auto elapsed = std::chrono::steady_clock::now() - anchor;
-  const double localMs = static_cast<double>(
-      anchorMs + std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
-  // 25569 days lie between 30 December 1899 and 1 January 1970.
-  return 25569.0 + localMs / 86400000.0;
 }
 
 std::string Format(double dateTime, std::string_view format) {
@@ -163,56 +130,7 @@ int MsgBox(const std::string& prompt, int buttons, const std::string& title) {
   return CurrentHost().MsgBox(prompt, buttons, title);
 }
 
-namespace detail {
-
-long long ManualNowMs() { return Manual().nowMs; }
-
-void ScheduleManual(Timer& timer) {
-  auto& list = Manual().scheduled;
-  if (std::find(list.begin(), list.end(), &timer) == list.end()) list.push_back(&timer);
-}
-
-void UnscheduleManual(Timer& timer) {
-  auto& list = Manual().scheduled;
-  list.erase(std::remove(list.begin(), list.end(), &timer), list.end());
-}
-
-}  // namespace detail
-
 namespace testing {
-
-void UseManualClock(double start) {
-  Manual().on = true;
-  Manual().startDays = start;
-  Manual().nowMs = 0;
-}
-
-void UseRealClock() {
-  Manual().on = false;
-  Manual().scheduled.clear();
-}
-
-bool ManualClock() { return Manual().on; }
-
-void AdvanceClock(int ms) {
-  auto& clock = Manual();
-  const long long end = clock.nowMs + ms;
-  for (;;) {
-    Timer* next = nullptr;
-    long long due = end + 1;
-    for (Timer* t : clock.scheduled) {
-      const detail::TimerImpl* s = detail::FormAccess::State(*t);
-      if (s && s->dueMs < due) due = s->dueMs, next = t;
-    }
-    if (!next) break;
-    clock.nowMs = std::max(clock.nowMs, due);
-    detail::TimerImpl* s = detail::FormAccess::State(*next);
-    s->dueMs += s->interval;
-    detail::FormAccess::FireTimer(*next);
-  }
-  // A tick may itself have moved the clock on further (a test's nested advance).
-  clock.nowMs = std::max(clock.nowMs, end);
-}
 
 void QueueRnd(std::vector<double> values) {
   Random().queued.insert(Random().queued.end(), values.begin(), values.end());
@@ -223,8 +141,6 @@ void ResetRnd() { Random() = RandomState{}; }
 long long RndCalls() { return Random().calls; }
 
 void SetAppPath(std::string path) { overrideAppPath = std::move(path); }
-
-void SetWallClockOffset(long long ms) { wallClockOffsetMs = ms; }
 
 }  // namespace testing
 

@@ -96,8 +96,6 @@ struct TimerImpl {
 };
 
 class FormWindow;
-class ClientWidget;
-class DragOutline;
 
 struct DragTracker {
   Control* source = nullptr;
@@ -124,9 +122,9 @@ struct FormImpl {
   std::vector<std::string> iconFiles;
   std::vector<Control*> tabOrder;
   QPointer<QWidget> window;
-  ClientWidget* client = nullptr;
+  QWidget* client = nullptr;
   QMenuBar* menuBar = nullptr;
-  DragOutline* outline = nullptr;
+  QWidget* outline = nullptr;
   DragTracker drag;
   std::vector<QEventLoop*> modalLoops;
   bool keyPreview = false;
@@ -164,10 +162,20 @@ class FormAccess {
   static void RunFormLoad(Form& f) { f.Form_Load(); }
 };
 
+inline ControlImpl& StateOf(const Control& c) { return *FormAccess::State(c); }
+
 // The manual clock's timer schedule (see rt::testing).
 void ScheduleManual(Timer& timer);
 void UnscheduleManual(Timer& timer);
 long long ManualNowMs();
+
+// The widgets that draw a picture box and a label (runtime/painting.cpp).
+QWidget* NewPictureWidget(Control& c, QWidget* parent);
+QWidget* NewLabelWidget(Control& c, QWidget* parent);
+// A blank persistent drawing for a picture box: its background colour, then its picture.
+QImage BlankImage(const ControlImpl& s, double dpr);
+// Keeps the persistent drawing as large as the inner area, its content anchored top-left.
+void FitImage(ControlImpl& s);
 
 // Applies a control's geometry, and that of bottom-aligned boxes after a window resize.
 void PlaceWidget(Control& c);
@@ -177,6 +185,8 @@ void PlaceAligned(Form& form);
 void FollowWindowPosition(Form& form);
 
 // The drag of a control whose DragMode is automatic: followed through press, moves and release.
+QWidget* NewDragOutline(QWidget* client);
+QObject* NewDragFilter(Control& c, QObject* owner);
 void DragBegin(Form& form, Control& source, QPointF globalPos);
 void DragMove(Form& form, QPointF globalPos);
 void DragRelease(Form& form, QPointF globalPos);

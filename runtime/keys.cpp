@@ -91,6 +91,5 @@ namespace rt {
 
 bool Form::KeyPreview() const { return detail::FormAccess::Impl(*this).keyPreview; }
 void Form::SetKeyPreview(bool on) { detail::FormAccess::Impl(*this).keyPreview = on; }
-bool Form::Dragging() const { return detail::FormAccess::Impl(*this).drag.active; }
 
 }  // namespace rt

@@ -1,0 +1,257 @@
+// Painting: colours and fonts at the edge, the picture box's persistent drawing, the label's text.
+#include "runtime/forms.h"
+
+#include <QFontInfo>
+#include <QPainter>
+
+#include <algorithm>
+#include <new>
+
+#include "runtime/detail.h"
+
+namespace rt::detail {
+
+QColor ToQColor(Color color) {
+  if (color & 0x80000000u) {
+    switch (color & 0xFF) {
+      case 5: return QColor(255, 255, 255);   // window background
+      case 8: return QColor(0, 0, 0);         // window text
+      case 15: return QColor(240, 240, 240);  // button face
+      default: return QColor(192, 192, 192);
+    }
+  }
+  return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+QFont ToQFont(const rt::Font& font) {
+  QFont f;
+  // The classic faces are not on Linux: fall back to sans faces of similar metrics.
+  f.setFamilies({QString::fromStdString(font.Name), "Liberation Sans", "DejaVu Sans"});
+  f.setStyleHint(QFont::SansSerif);
+  // Points at 96 dots per inch, the resolution the layouts were drawn at. The stand-in faces
+  // run about a tenth wider than the classic sans face, whose captions fill their controls.
+  const double scale = QFontInfo(f).family() == QString::fromStdString(font.Name) ? 1.0 : 0.9;
+  f.setPixelSize(static_cast<int>(RoundHalfEven(font.Size * 96.0 / 72.0 * scale)));
+  f.setBold(font.Bold);
+  return f;
+}
+
+QString WithoutAccessKey(const std::string& caption) {
+  QString out;
+  const QString in = QString::fromStdString(caption);
+  for (qsizetype i = 0; i < in.size(); ++i) {
+    if (in[i] != '&') {
+      out += in[i];
+    } else if (i + 1 < in.size() && in[i + 1] == '&') {
+      out += '&';
+      ++i;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+void DrawBorder(QPainter& p, const QRect& r) {
+  p.setPen(QPen(Qt::black, 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(r.adjusted(0, 0, -1, -1));
+}
+
+class PictureWidget final : public QWidget {
+ public:
+  PictureWidget(Control& c, QWidget* parent) : QWidget(parent), control_(c) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const ControlImpl* s = FormAccess::State(control_);
+    if (!s) return;
+    QPainter p(this);
+    const int b = s->borderStyle == vbFixedSingle ? 1 : 0;
+    p.fillRect(rect(), ToQColor(s->back));
+    if (!s->image.isNull()) p.drawImage(QPoint(b, b), s->image);
+    if (b) DrawBorder(p, rect());
+  }
+
+ private:
+  Control& control_;
+};
+
+class LabelWidget final : public QWidget {
+ public:
+  LabelWidget(Control& c, QWidget* parent) : QWidget(parent), control_(c) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const ControlImpl* s = FormAccess::State(control_);
+    if (!s) return;
+    QPainter p(this);
+    if (s->backStyle == 1) p.fillRect(rect(), ToQColor(s->back));
+    const int b = s->borderStyle == vbFixedSingle ? 1 : 0;
+    if (b) DrawBorder(p, rect());
+    const Qt::Alignment h = s->alignment == vbRightJustify ? Qt::AlignRight
+                            : s->alignment == vbCenter     ? Qt::AlignHCenter
+                                                           : Qt::AlignLeft;
+    p.setFont(ToQFont(s->font));
+    p.setPen(ToQColor(s->fore));
+    p.drawText(rect().adjusted(b, b, -b, -b), h | Qt::AlignTop | Qt::TextWordWrap,
+               WithoutAccessKey(s->caption));
+  }
+
+ private:
+  Control& control_;
+};
+
+}  // namespace
+
+QWidget* NewPictureWidget(Control& c, QWidget* parent) { return new PictureWidget(c, parent); }
+QWidget* NewLabelWidget(Control& c, QWidget* parent) { return new LabelWidget(c, parent); }
+bool IsLabelWidget(const QObject* o) { return dynamic_cast<const LabelWidget*>(o); }
+bool IsPictureWidget(const QObject* o) { return dynamic_cast<const PictureWidget*>(o); }
+
+QImage BlankImage(const ControlImpl& s, double dpr) {
+  const int b = s.borderStyle == vbFixedSingle ? 1 : 0;
+  const int w = std::max(0, Pixels(s.width) - 2 * b), h = std::max(0, Pixels(s.height) - 2 * b);
+  QImage img(QSize(w, h) * dpr, QImage::Format_ARGB32_Premultiplied);
+  img.setDevicePixelRatio(dpr);
+  img.fill(ToQColor(s.back));
+  if (const QImage* pic = PictureAccess::Image(s.picture)) {
+    QPainter p(&img);
+    p.drawImage(QPointF(0, 0), *pic);
+  }
+  return img;
+}
+
+// Keeps the persistent drawing as large as the inner area, its content anchored top-left.
+void FitImage(ControlImpl& s) {
+  const double dpr = s.widget ? s.widget->devicePixelRatioF() : 1.0;
+  const int b = s.borderStyle == vbFixedSingle ? 1 : 0;
+  const QSize inner(std::max(0, Pixels(s.width) - 2 * b), std::max(0, Pixels(s.height) - 2 * b));
+  if (!s.image.isNull() && s.image.size() == inner * dpr && s.image.devicePixelRatio() == dpr)
+    return;  // a move, not a resize
+  QImage fresh = BlankImage(s, dpr);
+  if (!s.image.isNull() && !fresh.isNull()) {
+    QPainter p(&fresh);
+    p.drawImage(QPointF(0, 0), s.image);
+  }
+  s.image = fresh;
+}
+
+}  // namespace rt::detail
+
+namespace rt {
+
+using detail::ControlImpl;
+
+rt::Picture PictureBox::Picture() const { return impl().picture; }
+void PictureBox::SetPicture(const rt::Picture& picture) {
+  ControlImpl& s = impl();
+  s.picture = picture;
+  const QImage* img = detail::PictureAccess::Image(picture);
+  if (s.autoSize && img) {
+    const QSizeF size = img->deviceIndependentSize();
+    const int b = s.borderStyle == vbFixedSingle ? 2 : 0;
+    s.width = (qRound(size.width()) + b) * TwipsPerPixel;
+    s.height = (qRound(size.height()) + b) * TwipsPerPixel;
+    detail::PlaceWidget(*this);
+  }
+  s.image = detail::BlankImage(s, s.widget->devicePixelRatioF());
+  s.widget->update();
+}
+rt::Picture PictureBox::Image() const { return detail::PictureAccess::Make(impl().image); }
+
+void PictureBox::Cls() {
+  ControlImpl& s = impl();
+  s.image = detail::BlankImage(s, s.widget->devicePixelRatioF());
+  s.currentX = s.currentY = 0;
+  s.widget->update();
+}
+
+void PictureBox::Print(int number) {
+  ControlImpl& s = impl();
+  // A sign place (a blank for a positive number), the digits, one trailing blank.
+  const QString text = (number < 0 ? QString() : QString(" ")) + QString::number(number) + " ";
+  const QFont font = detail::ToQFont(s.font);
+  const QFontMetrics fm(font);
+  if (!s.image.isNull()) {
+    QPainter p(&s.image);
+    p.setFont(font);
+    p.setPen(detail::ToQColor(s.fore));
+    p.drawText(QPointF(s.currentX / double(TwipsPerPixel),
+                       s.currentY / double(TwipsPerPixel) + fm.ascent()),
+               text);
+  }
+  s.currentX = 0;
+  s.currentY += fm.height() * TwipsPerPixel;
+  s.widget->update();
+}
+
+void PictureBox::PaintPicture(const rt::Picture& picture, int x1, int y1) {
+  ControlImpl& s = impl();
+  const QImage* img = detail::PictureAccess::Image(picture);
+  if (!img) throw Error(errInvalidPicture, "Invalid picture");
+  if (!s.image.isNull()) {
+    QPainter p(&s.image);
+    p.drawImage(QPointF(x1 / double(TwipsPerPixel), y1 / double(TwipsPerPixel)), *img);
+  }
+  s.widget->update();
+}
+
+void PictureBox::PaintPicture(const rt::Picture& picture, double x1, double y1, double w1,
+                              double h1, double x2, double y2, double w2, double h2) {
+  ControlImpl& s = impl();
+  if (picture.IsEmpty()) throw Error(errInvalidPicture, "Invalid picture");
+  if (w1 <= 0 || h1 <= 0 || w2 <= 0 || h2 <= 0) return;
+  detail::PixelRows rows = detail::PictureAccess::Rows(picture);
+  QImage converted;
+  if (!rows.top) {
+    const QImage* img = detail::PictureAccess::Image(picture);
+    if (!img) throw Error(errInvalidPicture, "Invalid picture");
+    converted = img->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (converted.isNull()) throw std::bad_alloc();
+    rows = {converted.constBits(), converted.bytesPerLine(), converted.width(), converted.height(),
+            detail::PixelRows::Layout::Bgra32, false};
+  }
+  // Source twips become the picture's pixels at 15 twips each (HIMETRIC at 1440 per inch),
+  // in the pixels it was decoded at, which may be fewer than its size says.
+  const QSizeF size = detail::PictureAccess::Size(picture);
+  const double sprX = rows.width / size.width(), sprY = rows.height / size.height();
+  const QRectF src(x2 / TwipsPerPixel * sprX, y2 / TwipsPerPixel * sprY, w2 / TwipsPerPixel * sprX,
+                   h2 / TwipsPerPixel * sprY);
+  const QRectF dst(x1 / TwipsPerPixel, y1 / TwipsPerPixel, w1 / TwipsPerPixel, h1 / TwipsPerPixel);
+  // The part of the source beyond the picture's edge draws nothing: what lay under it stays.
+  const QRectF inside = src & QRectF(0, 0, rows.width, rows.height);
+  if (inside.isEmpty()) return;
+  const double sx = dst.width() / src.width(), sy = dst.height() / src.height();
+  const QRectF target(dst.x() + (inside.x() - src.x()) * sx, dst.y() + (inside.y() - src.y()) * sy,
+                      inside.width() * sx, inside.height() * sy);
+  const double dpr = s.image.devicePixelRatio();
+  auto device = [dpr](const QRectF& r) {
+    return QRect(QPoint(qRound(r.left() * dpr), qRound(r.top() * dpr)),
+                 QPoint(qRound(r.right() * dpr) - 1, qRound(r.bottom() * dpr) - 1));
+  };
+  const QRect devTarget = device(target);
+  if (devTarget.isEmpty() || s.image.isNull()) return;
+  // Area-averaged scaling of the whole pixels the rectangle touches, placed where they fall
+  // and clipped to what it covers: a large photo cut small stays smooth, a tiny one exact.
+  const QRect whole = inside.toAlignedRect() & QRect(0, 0, rows.width, rows.height);
+  const QRect devWhole = device(QRectF(dst.x() + (whole.x() - src.x()) * sx,
+                                       dst.y() + (whole.y() - src.y()) * sy, whole.width() * sx,
+                                       whole.height() * sy));
+  if (devWhole.isEmpty()) return;
+  // Only what shows is computed, read straight from the picture's rows.
+  const QRect shown = devTarget & devWhole & s.image.rect();
+  if (shown.isEmpty()) return;
+  const QImage piece =
+      detail::AreaAverage(rows, whole, devWhole.size(), shown.translated(-devWhole.topLeft()));
+  if (piece.isNull()) return;
+  {
+    QPainter p(&s.image);
+    p.resetTransform();
+    p.scale(1.0 / dpr, 1.0 / dpr);
+    p.drawImage(shown.topLeft(), piece);
+  }
+  s.widget->update();
+}
+
+}  // namespace rt

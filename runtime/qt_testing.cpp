@@ -1,0 +1,18 @@
+// The Qt objects behind the runtime's windows, controls and menus, for tests.
+#include "runtime/qt_testing.h"
+
+#include "runtime/detail.h"
+
+namespace rt::testing {
+QWidget* WidgetOf(const Control& c) {
+  auto* s = detail::FormAccess::State(c);
+  return s ? s->widget : nullptr;
+}
+QWidget* WindowOf(const Form& f) { return detail::FormAccess::Impl(f).window; }
+QWidget* ClientOf(const Form& f) { return detail::FormAccess::Impl(f).client; }
+QWidget* DragOutlineOf(const Form& f) { return detail::FormAccess::Impl(f).outline; }
+QAction* ActionOf(const Menu& m) {
+  auto* s = detail::FormAccess::State(m);
+  return s ? s->action.data() : nullptr;
+}
+}  // namespace rt::testing

@@ -1,0 +1,168 @@
+// Timers and the clock: Now, and the ticks, on Qt's timers or on the manual clock tests drive.
+#include "runtime/forms.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <chrono>
+
+#include "runtime/detail.h"
+#include "runtime/testing.h"
+
+namespace rt {
+
+namespace {
+
+struct ManualClockState {
+  bool on = false;
+  double startDays = 0;
+  long long nowMs = 0;
+  std::vector<Timer*> scheduled;
+};
+ManualClockState& Manual() {
+  static ManualClockState state;
+  return state;
+}
+
+long long wallClockOffsetMs = 0;
+
+// Local wall-clock time in milliseconds since 1 January 1970.
+long long LocalWallClockMs() {
+  const QDateTime now = QDateTime::currentDateTime();
+  return now.toMSecsSinceEpoch() + now.offsetFromUtc() * 1000LL + wallClockOffsetMs;
+}
+
+}  // namespace
+
+double Now() {
+  if (Manual().on) return Manual().startDays + Manual().nowMs / 86400000.0;
+  // The wall clock is read once; from then on a monotonic clock moves it on, so differences
+  // are elapsed time even when the player sets the clock or daylight-saving time changes.
+  static const long long anchorMs = LocalWallClockMs();
+  static const auto anchor = std::chrono::steady_clock::now();
+  const auto elapsed = std::chrono::steady_clock::now() - anchor;
+  const double localMs = static_cast<double>(
+      anchorMs + std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+  // 25569 days lie between 30 December 1899 and 1 January 1970.
+  return 25569.0 + localMs / 86400000.0;
+}
+
+namespace detail {
+
+long long ManualNowMs() { return Manual().nowMs; }
+
+void ScheduleManual(Timer& timer) {
+  auto& list = Manual().scheduled;
+  if (std::find(list.begin(), list.end(), &timer) == list.end()) list.push_back(&timer);
+}
+
+void UnscheduleManual(Timer& timer) {
+  auto& list = Manual().scheduled;
+  list.erase(std::remove(list.begin(), list.end(), &timer), list.end());
+}
+
+void FormAccess::CreateState(Timer& t) {
+  t.impl_ = std::make_unique<TimerImpl>();
+  QObject::connect(&t.impl_->qtimer, &QTimer::timeout, &t.impl_->qtimer,
+                   [&t] { FormAccess::FireTimer(t); });
+}
+
+void FormAccess::DropState(Timer& t) {
+  if (!t.impl_) return;
+  UnscheduleManual(t);
+  t.impl_.reset();
+}
+
+void FormAccess::FireTimer(Timer& t) {
+  TimerImpl* s = t.impl_.get();
+  if (!s || !s->enabled || s->inTick) return;
+  s->inTick = true;
+  if (t.Tick) t.Tick();
+  // The tick may have unloaded the window and with it this timer.
+  if (TimerImpl* after = t.impl_.get(); after == s) after->inTick = false;
+}
+
+}  // namespace detail
+
+using detail::FormAccess;
+
+// ---- Timer ----
+
+Timer::Timer(Form& form, std::string name) : form_(form), name_(std::move(name)) {
+  FormAccess::Register(form, this);
+}
+Timer::~Timer() { detail::UnscheduleManual(*this); }
+
+detail::TimerImpl& Timer::impl() const {
+  if (!impl_) form_.Load();
+  return *impl_;
+}
+bool Timer::Enabled() const { return impl().enabled; }
+int Timer::Interval() const { return impl().interval; }
+
+namespace {
+void Rearm(Timer& t, detail::TimerImpl& s) {
+  s.qtimer.stop();
+  detail::UnscheduleManual(t);
+  if (!s.enabled || s.interval <= 0) return;
+  if (testing::ManualClock()) {
+    s.dueMs = detail::ManualNowMs() + s.interval;
+    detail::ScheduleManual(t);
+  } else {
+    s.qtimer.start(s.interval);
+  }
+}
+}  // namespace
+
+void Timer::SetEnabled(bool on) {
+  auto& s = impl();
+  if (s.enabled == on) return;
+  s.enabled = on;
+  Rearm(*this, s);
+}
+void Timer::SetInterval(int ms) {
+  auto& s = impl();
+  s.interval = ms;
+  Rearm(*this, s);
+}
+
+namespace testing {
+
+void UseManualClock(double start) {
+  Manual().on = true;
+  Manual().startDays = start;
+  Manual().nowMs = 0;
+}
+
+void UseRealClock() {
+  Manual().on = false;
+  Manual().scheduled.clear();
+}
+
+bool ManualClock() { return Manual().on; }
+
+void AdvanceClock(int ms) {
+  auto& clock = Manual();
+  const long long end = clock.nowMs + ms;
+  for (;;) {
+    Timer* next = nullptr;
+    long long due = end + 1;
+    for (Timer* t : clock.scheduled) {
+      const detail::TimerImpl* s = detail::FormAccess::State(*t);
+      if (s && s->dueMs < due) due = s->dueMs, next = t;
+    }
+    if (!next) break;
+    clock.nowMs = std::max(clock.nowMs, due);
+    detail::TimerImpl* s = detail::FormAccess::State(*next);
+    s->dueMs += s->interval;
+    detail::FormAccess::FireTimer(*next);
+  }
+  // A tick may itself have moved the clock on further (a test's nested advance).
+  clock.nowMs = std::max(clock.nowMs, end);
+}
+
+void SetWallClockOffset(long long ms) { wallClockOffsetMs = ms; }
+
+}  // namespace testing
+
+}  // namespace rt
