@@ -164,11 +164,6 @@ class FormAccess {
 
 inline ControlImpl& StateOf(const Control& c) { return *FormAccess::State(c); }
 
-// The manual clock's timer schedule (see rt::testing).
-void ScheduleManual(Timer& timer);
-void UnscheduleManual(Timer& timer);
-long long ManualNowMs();
-
 // The widgets that draw a picture box and a label (runtime/painting.cpp).
 QWidget* NewPictureWidget(Control& c, QWidget* parent);
 QWidget* NewLabelWidget(Control& c, QWidget* parent);

@@ -9,7 +9,6 @@ namespace rt::testing {
 // From here on Now() and every timer follow AdvanceClock instead of the real clock.
 void UseManualClock(double start);
 void UseRealClock();
-bool ManualClock();
 // Moves the manual clock on, firing each due timer tick in time order.
 void AdvanceClock(int ms);
 // Rnd returns these values first, then goes on with its sequence.

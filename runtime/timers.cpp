@@ -24,6 +24,17 @@ ManualClockState& Manual() {
   return state;
 }
 
+// Timers due on the manual clock, each once.
+void ScheduleManual(Timer& timer) {
+  auto& list = Manual().scheduled;
+  if (std::find(list.begin(), list.end(), &timer) == list.end()) list.push_back(&timer);
+}
+
+void UnscheduleManual(Timer& timer) {
+  auto& list = Manual().scheduled;
+  list.erase(std::remove(list.begin(), list.end(), &timer), list.end());
+}
+
 long long wallClockOffsetMs = 0;
 
 // Local wall-clock time in milliseconds since 1 January 1970.
@@ -48,18 +59,6 @@ double Now() {
 }
 
 namespace detail {
-
-long long ManualNowMs() { return Manual().nowMs; }
-
-void ScheduleManual(Timer& timer) {
-  auto& list = Manual().scheduled;
-  if (std::find(list.begin(), list.end(), &timer) == list.end()) list.push_back(&timer);
-}
-
-void UnscheduleManual(Timer& timer) {
-  auto& list = Manual().scheduled;
-  list.erase(std::remove(list.begin(), list.end(), &timer), list.end());
-}
 
 void FormAccess::CreateState(Timer& t) {
   t.impl_ = std::make_unique<TimerImpl>();
@@ -91,7 +90,7 @@ using detail::FormAccess;
 Timer::Timer(Form& form, std::string name) : form_(form), name_(std::move(name)) {
   FormAccess::Register(form, this);
 }
-Timer::~Timer() { detail::UnscheduleManual(*this); }
+Timer::~Timer() { UnscheduleManual(*this); }
 
 detail::TimerImpl& Timer::impl() const {
   if (!impl_) form_.Load();
@@ -101,13 +100,14 @@ bool Timer::Enabled() const { return impl().enabled; }
 int Timer::Interval() const { return impl().interval; }
 
 namespace {
+// Every change of Enabled or Interval starts a fresh count, on whichever clock runs.
 void Rearm(Timer& t, detail::TimerImpl& s) {
   s.qtimer.stop();
-  detail::UnscheduleManual(t);
+  UnscheduleManual(t);
   if (!s.enabled || s.interval <= 0) return;
-  if (testing::ManualClock()) {
-    s.dueMs = detail::ManualNowMs() + s.interval;
-    detail::ScheduleManual(t);
+  if (Manual().on) {
+    s.dueMs = Manual().nowMs + s.interval;
+    ScheduleManual(t);
   } else {
     s.qtimer.start(s.interval);
   }
@@ -138,8 +138,6 @@ void UseRealClock() {
   Manual().on = false;
   Manual().scheduled.clear();
 }
-
-bool ManualClock() { return Manual().on; }
 
 void AdvanceClock(int ms) {
   auto& clock = Manual();
