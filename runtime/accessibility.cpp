@@ -100,14 +100,12 @@ void AccessibleCaptionChanged(Control& label) {
 
 namespace rt {
 
-const std::string& Control::AccessibleName() const { return impl().accessibleName; }
 void Control::SetAccessibleName(std::string name) {
   auto& s = impl();
   if (s.accessibleName == name) return;  // a screen reader would hear a change
   s.accessibleName = std::move(name);
   s.widget->setAccessibleName(QString::fromStdString(s.accessibleName));
 }
-const std::string& Control::AccessibleDescription() const { return impl().accessibleDescription; }
 void Control::SetAccessibleDescription(std::string description) {
   auto& s = impl();
   if (s.accessibleDescription == description) return;

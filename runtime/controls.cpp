@@ -57,7 +57,8 @@ void FormAccess::CreateState(Control& c, QWidget* parent) {
       auto* b = new QPushButton(parent);
       b->setAutoDefault(false);
       QObject::connect(b, &QPushButton::clicked, &s.guard, [&c] {
-        if (c.Click) c.Click();
+        auto& button = static_cast<CommandButton&>(c);
+        if (button.Click) button.Click();
       });
       w = b;
       break;
@@ -69,7 +70,8 @@ void FormAccess::CreateState(Control& c, QWidget* parent) {
       // value set again: exactly when the run time raises Click.
       QObject::connect(b, &QCheckBox::toggled, &s.guard, [&c](bool on) {
         StateOf(c).value = on ? 1 : 0;
-        if (c.Click && !FormAccess::Impl(c.Parent()).designing) c.Click();
+        auto& box = static_cast<CheckBox&>(c);
+        if (box.Click && !FormAccess::Impl(c.Parent()).designing) box.Click();
       });
       w = b;
       break;
@@ -158,9 +160,7 @@ void Control::SetEnabled(bool enabled) {
 }
 const std::string& Control::Tag() const { return impl().tag; }
 void Control::SetTag(std::string tag) { impl().tag = std::move(tag); }
-int Control::TabIndex() const { return impl().tabIndex; }
 
-Color Control::BackColor() const { return impl().back; }
 void Control::SetBackColor(Color color) {
   ControlImpl& s = impl();
   s.back = color;
@@ -176,12 +176,10 @@ void Control::SetBackColor(Color color) {
   }
   s.widget->update();
 }
-Color Control::ForeColor() const { return impl().fore; }
 void Control::SetForeColor(Color color) {
   impl().fore = color;
   impl().widget->update();
 }
-const rt::Font& Control::Font() const { return impl().font; }
 void Control::SetFont(const rt::Font& font) {
   impl().font = font;
   impl().widget->setFont(detail::ToQFont(font));
@@ -199,31 +197,16 @@ void Control::ZOrder(int position) {
 PictureBox::PictureBox(Form& form, std::string name, int index, Control* container)
     : Control(form, Kind::PictureBox, std::move(name), index, container) {}
 
-int PictureBox::BorderStyle() const { return impl().borderStyle; }
 void PictureBox::SetBorderStyle(int style) {
   impl().borderStyle = style;
   detail::PlaceWidget(*this);
 }
-bool PictureBox::AutoRedraw() const { return impl().autoRedraw; }
-void PictureBox::SetAutoRedraw(bool on) { impl().autoRedraw = on; }
-int PictureBox::Align() const { return impl().align; }
 void PictureBox::SetAlign(int align) {
   impl().align = align;
   detail::PlaceWidget(*this);
 }
-bool PictureBox::AutoSize() const { return impl().autoSize; }
 void PictureBox::SetAutoSize(bool on) { impl().autoSize = on; }
 
-int PictureBox::ScaleWidth() const {
-  const ControlImpl& s = impl();
-  return s.width - (s.borderStyle == vbFixedSingle ? 2 * TwipsPerPixel : 0);
-}
-int PictureBox::ScaleHeight() const {
-  const ControlImpl& s = impl();
-  return s.height - (s.borderStyle == vbFixedSingle ? 2 * TwipsPerPixel : 0);
-}
-int PictureBox::CurrentX() const { return impl().currentX; }
-int PictureBox::CurrentY() const { return impl().currentY; }
 
 // ---- Label, CommandButton, CheckBox ----
 
@@ -235,17 +218,14 @@ void Label::SetCaption(std::string caption) {
   impl().widget->update();
   detail::AccessibleCaptionChanged(*this);
 }
-int Label::Alignment() const { return impl().alignment; }
 void Label::SetAlignment(int alignment) {
   impl().alignment = alignment;
   impl().widget->update();
 }
-int Label::BorderStyle() const { return impl().borderStyle; }
 void Label::SetBorderStyle(int style) {
   impl().borderStyle = style;
   impl().widget->update();
 }
-int Label::BackStyle() const { return impl().backStyle; }
 void Label::SetBackStyle(int style) {
   impl().backStyle = style;
   impl().widget->update();

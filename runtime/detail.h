@@ -57,13 +57,12 @@ struct ControlImpl {
   int left = 0, top = 0, width = 0, height = 0;
   bool visible = true, enabled = true;
   std::string tag;
-  int tabIndex = 0;
   Color back = vbButtonFace, fore = vbWindowText;
   rt::Font font;
   int dragMode = vbManual;
   // picture box
   int borderStyle = vbFixedSingle;
-  bool autoRedraw = false, autoSize = false;
+  bool autoSize = false;
   int align = vbAlignNone;
   QImage image;  // the persistent drawing over the inner area, at the device pixel ratio
   Picture picture;
@@ -84,7 +83,7 @@ struct MenuImpl {
   QPointer<QAction> action;  // its title in the bar, or the item
   QObject guard;
   std::string caption;
-  bool checked = false, enabled = true, visible = true;
+  bool checked = false;
 };
 
 struct TimerImpl {

@@ -340,15 +340,12 @@ int Form::ScaleHeight() const {
   return impl_->client->height() * TwipsPerPixel;
 }
 
-Color Form::BackColor() const { return impl_->back; }
 void Form::SetBackColor(Color color) {
   Load();
   impl_->back = color;
   impl_->client->update();
 }
-int Form::BorderStyle() const { return impl_->borderStyle; }
 void Form::SetBorderStyle(int style) { impl_->borderStyle = style; }
-int Form::StartUpPosition() const { return impl_->startUpPosition; }
 void Form::SetStartUpPosition(int position) { impl_->startUpPosition = position; }
 void Form::SetIcon(const std::vector<std::string>& files) {
   impl_->iconFiles = files;
@@ -359,7 +356,6 @@ void Form::SetTabOrder(const std::vector<Control*>& order) {
   Load();
   impl_->tabOrder = order;
   for (size_t i = 0; i < order.size(); ++i) {
-    FormAccess::State(*order[i])->tabIndex = static_cast<int>(i);
     if (i > 0)
       QWidget::setTabOrder(FormAccess::State(*order[i - 1])->widget,
                            FormAccess::State(*order[i])->widget);

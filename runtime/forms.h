@@ -23,7 +23,7 @@ inline constexpr Color vbWindowText = 0x80000008;
 inline constexpr Color vbButtonFace = 0x8000000F;
 
 enum DragOverState { vbEnter = 0, vbLeave = 1, vbOver = 2 };
-enum DragAction { vbCancel = 0, vbBeginDrag = 1, vbEndDrag = 2 };
+enum DragAction { vbCancel = 0 };
 enum DragModeValue { vbManual = 0, vbAutomatic = 1 };
 enum AlignValue { vbAlignNone = 0, vbAlignBottom = 2 };
 enum AlignmentValue { vbLeftJustify = 0, vbRightJustify = 1, vbCenter = 2 };
@@ -97,13 +97,9 @@ class Control {
   void SetEnabled(bool enabled);
   const std::string& Tag() const;
   void SetTag(std::string tag);
-  int TabIndex() const;
 
-  Color BackColor() const;
   void SetBackColor(Color color);
-  Color ForeColor() const;
   void SetForeColor(Color color);
-  const rt::Font& Font() const;
   void SetFont(const rt::Font& font);
 
   // Brings the control to the front of its container's stacking order (position 0).
@@ -114,17 +110,14 @@ class Control {
   // (or its container), or unloads the form, and when a modal window blocks the form.
   int DragMode() const;
   void SetDragMode(int mode);
-  // vbCancel ends the drag under way without a drop.
+  // Ends the drag under way without a drop, the one action a drag takes from code.
   void Drag(int action);
 
   // What screen readers say of the control; nothing drawn depends on them. Buttons, check
   // boxes and labels are named by their captions unless a name is given.
-  const std::string& AccessibleName() const;
   void SetAccessibleName(std::string name);
-  const std::string& AccessibleDescription() const;
   void SetAccessibleDescription(std::string description);
 
-  std::function<void()> Click;
   std::function<void(Control& source, int x, int y, int state)> DragOver;
   std::function<void(Control& source, int x, int y)> DragDrop;
 
@@ -148,24 +141,13 @@ class PictureBox : public Control {
  public:
   PictureBox(Form& form, std::string name, int index = -1, Control* container = nullptr);
 
-  int BorderStyle() const;
   void SetBorderStyle(int style);
-  // Persistent drawing: what is drawn stays until drawn over or cleared. Kept as set; this
-  // runtime keeps every box's drawing, since a lost one would only have to be redrawn.
-  bool AutoRedraw() const;
-  void SetAutoRedraw(bool on);
-  int Align() const;
   void SetAlign(int align);
-  bool AutoSize() const;
+  // A picture set afterwards sizes the box to itself, border included.
   void SetAutoSize(bool on);
 
-  int ScaleWidth() const;
-  int ScaleHeight() const;
-  int CurrentX() const;
-  int CurrentY() const;
-
-  // The background picture, and a copy of the persistent drawing.
-  rt::Picture Picture() const;
+  // The background picture, and a copy of the persistent drawing. Every box keeps what is
+  // drawn in it until it is drawn over or cleared, so nothing has to be redrawn.
   void SetPicture(const rt::Picture& picture);
   rt::Picture Image() const;
 
@@ -185,12 +167,9 @@ class Label : public Control {
 
   const std::string& Caption() const;
   void SetCaption(std::string caption);
-  int Alignment() const;
   void SetAlignment(int alignment);
-  int BorderStyle() const;
   void SetBorderStyle(int style);
   // 1 = opaque, 0 = transparent.
-  int BackStyle() const;
   void SetBackStyle(int style);
   // A value shown beside its caption: screen readers read the caption label's text, then
   // this one's ("Total Moves 3"). Set at design.
@@ -209,6 +188,8 @@ class CommandButton : public Control {
   bool Cancel() const;
   void SetCancel(bool on);
   void SetFocus();
+
+  std::function<void()> Click;
 };
 
 class CheckBox : public Control {
@@ -221,6 +202,8 @@ class CheckBox : public Control {
   // raises nothing.
   int Value() const;
   void SetValue(int value);
+
+  std::function<void()> Click;
 };
 
 // A top-level menu (parent null) or an item in one. Choosing an item raises Click and leaves
@@ -239,11 +222,6 @@ class Menu {
   void SetCaption(std::string caption);
   bool Checked() const;
   void SetChecked(bool on);
-  bool Enabled() const;
-  void SetEnabled(bool on);
-  bool Visible() const;
-  void SetVisible(bool on);
-
   std::function<void()> Click;
 
  private:
@@ -320,8 +298,6 @@ class ControlArray {
     return *items_[at];
   }
   int Count() const { return static_cast<int>(items_.size()); }
-  int LBound() const { return first_; }
-  int UBound() const { return first_ + Count() - 1; }
 
  private:
   int first_;
@@ -361,11 +337,8 @@ class Form {
   int ScaleWidth() const;
   int ScaleHeight() const;
 
-  Color BackColor() const;
   void SetBackColor(Color color);
-  int BorderStyle() const;
   void SetBorderStyle(int style);
-  int StartUpPosition() const;
   void SetStartUpPosition(int position);
   // Files holding the window's icon, one size each (any format Qt reads).
   void SetIcon(const std::vector<std::string>& files);

@@ -60,15 +60,5 @@ void Menu::SetChecked(bool on) {
   s.action->setCheckable(on);
   s.action->setChecked(on);
 }
-bool Menu::Enabled() const { return impl().enabled; }
-void Menu::SetEnabled(bool on) {
-  impl().enabled = on;
-  impl().action->setEnabled(on);
-}
-bool Menu::Visible() const { return impl().visible; }
-void Menu::SetVisible(bool on) {
-  impl().visible = on;
-  impl().action->setVisible(on);
-}
 
 }  // namespace rt

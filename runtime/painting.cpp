@@ -143,7 +143,6 @@ namespace rt {
 
 using detail::ControlImpl;
 
-rt::Picture PictureBox::Picture() const { return impl().picture; }
 void PictureBox::SetPicture(const rt::Picture& picture) {
   ControlImpl& s = impl();
   s.picture = picture;

@@ -64,13 +64,11 @@ void frmPicturePuzzle::Design() {
     holder.SetBackColor(LightGrey);
     holder.SetForeColor(rt::vbWindowText);
     holder.SetBorderStyle(rt::vbFixedSingle);
-    holder.SetAutoRedraw(false);
 
     rt::PictureBox& cell = picImageShow(i);
     cell.SetBackColor(rt::vbWindowBackground);
     cell.SetForeColor(rt::vbWindowText);
     cell.SetBorderStyle(rt::vbFixedSingle);
-    cell.SetAutoRedraw(true);
   }
   for (int i = 0; i < 15; ++i) {
     rt::PictureBox& tile = picImage(i);
@@ -78,7 +76,6 @@ void frmPicturePuzzle::Design() {
     tile.SetForeColor(DarkBlue);
     tile.SetFont(tileFont);
     tile.SetBorderStyle(rt::vbFixedSingle);
-    tile.SetAutoRedraw(true);
     tile.SetDragMode(rt::vbManual);
     tile.SetTag("");
     // A picture piece says its number too.
