@@ -199,7 +199,7 @@ BENCHMARK(DragDrop)->Unit(benchmark::kMicrosecond);
 void PaintTiles(benchmark::State& state) {
   Running r;
   frmPicturePuzzle& f = r.game.main;
-  f.chkUsePic.SetValue(int(state.range(0)));
+  f.chkUsePic.SetValue(state.range(0) ? rt::vbChecked : rt::vbUnchecked);
   state.SetLabel(state.range(0) ? "picture faces" : "number faces");
   for (auto _ : state) PuzzleTestAccess::PaintTiles(f);
 }

@@ -30,7 +30,7 @@ void frmPicturePuzzle::SetGameRunning(bool running) {
     cmdStart.SetCaption("&Restart Game");
     SetHeight(5480);
     SetTileDragMode(rt::vbAutomatic);
-    if (chkDispLoadPic.Value() == 0) SetWidth(3330);
+    if (chkDispLoadPic.Value() == rt::vbUnchecked) SetWidth(3330);
   } else {
     cmdStart.SetCaption("&Start New Game");
     SetHeight(4475);
@@ -39,7 +39,7 @@ void frmPicturePuzzle::SetGameRunning(bool running) {
   }
 }
 
-void frmPicturePuzzle::SetTileDragMode(int mode) {
+void frmPicturePuzzle::SetTileDragMode(rt::DragModeValue mode) {
   for (int i = 0; i < 15; ++i) picImage(i).SetDragMode(mode);
 }
 

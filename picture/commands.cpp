@@ -12,7 +12,7 @@ void frmPicturePuzzle::cmdLoadPic_Click() {
 void frmPicturePuzzle::mnuSelectPicture_Click() { cmdLoadPic_Click(); }
 
 void frmPicturePuzzle::chkUsePic_Click() {
-  mnuUsePictureInPuzzle.SetChecked(chkUsePic.Value() == 1);
+  mnuUsePictureInPuzzle.SetChecked(chkUsePic.Value() == rt::vbChecked);
   PaintTiles();
 }
 
@@ -20,9 +20,9 @@ void frmPicturePuzzle::mnuUsePictureInPuzzle_Click() {
   // The value change raises chkUsePic_Click, which sets the mark again and repaints.
   if (mnuUsePictureInPuzzle.Checked()) {
     mnuUsePictureInPuzzle.SetChecked(false);
-    chkUsePic.SetValue(0);
+    chkUsePic.SetValue(rt::vbUnchecked);
   } else {
     mnuUsePictureInPuzzle.SetChecked(true);
-    chkUsePic.SetValue(1);
+    chkUsePic.SetValue(rt::vbChecked);
   }
 }

@@ -7,7 +7,7 @@ void frmPicturePuzzle::PaintTiles() {
     picImage(i).SetPicture(rt::LoadPicture());
     picImage(i).Cls();
   }
-  const bool pictureFaces = chkUsePic.Value() == 1 && PictureLoaded;
+  const bool pictureFaces = chkUsePic.Value() == rt::vbChecked && PictureLoaded;
   for (int i = 0; i < 15; ++i) {
     // A face belongs to the tile, wherever it stands: tile i wears piece i or number i + 1.
     if (pictureFaces) picImage(i).PaintPicture(picImageShow(i).Image(), 0, 0);

@@ -69,7 +69,7 @@ void FormAccess::CreateState(Control& c, QWidget* parent) {
       // toggled fires for every real change, by the user or by code, and never for a
       // value set again: exactly when the run time raises Click.
       QObject::connect(b, &QCheckBox::toggled, &s.guard, [&c](bool on) {
-        StateOf(c).value = on ? 1 : 0;
+        StateOf(c).value = on ? vbChecked : vbUnchecked;
         auto& box = static_cast<CheckBox&>(c);
         if (box.Click && !FormAccess::Impl(c.Parent()).designing) box.Click();
       });
@@ -186,9 +186,9 @@ void Control::SetFont(const rt::Font& font) {
   impl().widget->update();
 }
 
-void Control::ZOrder(int position) {
+void Control::ZOrder(ZOrderPosition position) {
   ControlImpl& s = impl();
-  if (position == 0) s.widget->raise();
+  if (position == vbBringToFront) s.widget->raise();
   else s.widget->lower();
 }
 
@@ -197,11 +197,11 @@ void Control::ZOrder(int position) {
 PictureBox::PictureBox(Form& form, std::string name, int index, Control* container)
     : Control(form, Kind::PictureBox, std::move(name), index, container) {}
 
-void PictureBox::SetBorderStyle(int style) {
+void PictureBox::SetBorderStyle(BorderStyleValue style) {
   impl().borderStyle = style;
   detail::PlaceWidget(*this);
 }
-void PictureBox::SetAlign(int align) {
+void PictureBox::SetAlign(AlignValue align) {
   impl().align = align;
   detail::PlaceWidget(*this);
 }
@@ -218,15 +218,15 @@ void Label::SetCaption(std::string caption) {
   impl().widget->update();
   detail::AccessibleCaptionChanged(*this);
 }
-void Label::SetAlignment(int alignment) {
+void Label::SetAlignment(AlignmentValue alignment) {
   impl().alignment = alignment;
   impl().widget->update();
 }
-void Label::SetBorderStyle(int style) {
+void Label::SetBorderStyle(BorderStyleValue style) {
   impl().borderStyle = style;
   impl().widget->update();
 }
-void Label::SetBackStyle(int style) {
+void Label::SetBackStyle(BackStyleValue style) {
   impl().backStyle = style;
   impl().widget->update();
 }
@@ -254,11 +254,11 @@ void CheckBox::SetCaption(std::string caption) {
   impl().caption = std::move(caption);
   static_cast<QCheckBox*>(impl().widget)->setText(QString::fromStdString(impl().caption));
 }
-int CheckBox::Value() const { return impl().value; }
-void CheckBox::SetValue(int value) {
+CheckBoxValue CheckBox::Value() const { return impl().value; }
+void CheckBox::SetValue(CheckBoxValue value) {
   // The toggled connection stores the value and raises Click, only on a real change.
-  static_cast<QCheckBox*>(impl().widget)->setChecked(value == 1);
-  impl().value = value == 1 ? 1 : 0;
+  static_cast<QCheckBox*>(impl().widget)->setChecked(value == vbChecked);
+  impl().value = value == vbChecked ? vbChecked : vbUnchecked;
 }
 
 }  // namespace rt

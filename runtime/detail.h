@@ -59,20 +59,20 @@ struct ControlImpl {
   std::string tag;
   Color back = vbButtonFace, fore = vbWindowText;
   rt::Font font;
-  int dragMode = vbManual;
+  DragModeValue dragMode = vbManual;
   // picture box
-  int borderStyle = vbFixedSingle;
+  BorderStyleValue borderStyle = vbFixedSingle;
   bool autoSize = false;
-  int align = vbAlignNone;
+  AlignValue align = vbAlignNone;
   QImage image;  // the persistent drawing over the inner area, at the device pixel ratio
   Picture picture;
   int currentX = 0, currentY = 0;
   // label, button, check box
   std::string caption;
-  int alignment = vbLeftJustify;
-  int backStyle = 1;
+  AlignmentValue alignment = vbLeftJustify;
+  BackStyleValue backStyle = vbOpaque;
   bool isDefault = false, isCancel = false;
-  int value = 0;
+  CheckBoxValue value = vbUnchecked;
   // screen readers
   std::string accessibleName, accessibleDescription;
   Control* accessibleLabel = nullptr;
@@ -116,8 +116,8 @@ struct FormImpl {
   int left = 0, top = 0, width = 0, height = 0;
   bool positioned = false;
   Color back = vbButtonFace;
-  int borderStyle = vbFormFixedSingle;
-  int startUpPosition = vbStartUpManual;
+  FormBorderValue borderStyle = vbFormFixedSingle;
+  StartUpPositionValue startUpPosition = vbStartUpManual;
   std::vector<std::string> iconFiles;
   std::vector<Control*> tabOrder;
   QPointer<QWidget> window;

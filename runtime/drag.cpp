@@ -72,7 +72,7 @@ QPoint TwipsIn(const QWidget* w, QPointF global) {
 }
 
 void RaiseDragOver(Form& form, Control* target, bool overForm, Control& source, QPointF global,
-                   int state) {
+                   DragOverState state) {
   if (target && target->DragOver) {
     const QPoint t = TwipsIn(StateOf(*target).widget, global);
     target->DragOver(source, t.x(), t.y(), state);
@@ -176,13 +176,13 @@ namespace rt {
 
 using detail::FormAccess;
 
-int Control::DragMode() const { return impl().dragMode; }
-void Control::SetDragMode(int mode) {
+DragModeValue Control::DragMode() const { return impl().dragMode; }
+void Control::SetDragMode(DragModeValue mode) {
   impl().dragMode = mode;
   // Drops happen only while the drag mode is automatic.
   if (mode != vbAutomatic) detail::EndDragFrom(*this);
 }
-void Control::Drag(int action) {
+void Control::Drag(DragAction action) {
   auto& d = FormAccess::Impl(form_).drag;
   if (action == vbCancel && d.source == this) detail::DragCancel(form_);
 }

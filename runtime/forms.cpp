@@ -289,9 +289,9 @@ void Form::Unload() {
   if (--detail::loadedForms == 0 && detail::lastUnloadHandler) detail::lastUnloadHandler();
 }
 
-void Form::Show(int modal) {
+void Form::Show(FormShowValue modal) {
   Load();
-  if (modal == 1) {
+  if (modal == vbModal) {
     CurrentHost().RunModal(*this);
     return;
   }
@@ -345,8 +345,8 @@ void Form::SetBackColor(Color color) {
   impl_->back = color;
   impl_->client->update();
 }
-void Form::SetBorderStyle(int style) { impl_->borderStyle = style; }
-void Form::SetStartUpPosition(int position) { impl_->startUpPosition = position; }
+void Form::SetBorderStyle(FormBorderValue style) { impl_->borderStyle = style; }
+void Form::SetStartUpPosition(StartUpPositionValue position) { impl_->startUpPosition = position; }
 void Form::SetIcon(const std::vector<std::string>& files) {
   impl_->iconFiles = files;
   if (impl_->window) impl_->window->setWindowIcon(detail::IconOf(files));

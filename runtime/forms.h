@@ -31,6 +31,10 @@ enum BorderStyleValue { vbBSNone = 0, vbFixedSingle = 1 };
 // A tool window has a small caption, a close box only, and no taskbar entry.
 enum FormBorderValue { vbFormFixedSingle = 1, vbFormFixedToolWindow = 4 };
 enum StartUpPositionValue { vbStartUpManual = 0, vbStartUpScreen = 2 };
+enum BackStyleValue { vbTransparent = 0, vbOpaque = 1 };
+enum CheckBoxValue { vbUnchecked = 0, vbChecked = 1 };
+enum ZOrderPosition { vbBringToFront = 0, vbSendToBack = 1 };
+enum FormShowValue { vbModeless = 0, vbModal = 1 };
 // Key codes as the classic run time numbers them, and the Shift argument's bits.
 enum KeyCodeValue { vbKeyLeft = 37, vbKeyUp = 38, vbKeyRight = 39, vbKeyDown = 40 };
 enum ShiftValue { vbShiftMask = 1, vbCtrlMask = 2, vbAltMask = 4 };
@@ -102,23 +106,23 @@ class Control {
   void SetForeColor(Color color);
   void SetFont(const rt::Font& font);
 
-  // Brings the control to the front of its container's stacking order (position 0).
-  void ZOrder(int position = 0);
+  // Brings the control to the front of its container's stacking order, or sends it to the back.
+  void ZOrder(ZOrderPosition position = vbBringToFront);
 
   // Automatic: a press, a double click's second press too, starts a drag. A drag ends without
   // a drop when code cancels it, sets the drag mode to manual, hides or places the control
   // (or its container), or unloads the form, and when a modal window blocks the form.
-  int DragMode() const;
-  void SetDragMode(int mode);
+  DragModeValue DragMode() const;
+  void SetDragMode(DragModeValue mode);
   // Ends the drag under way without a drop, the one action a drag takes from code.
-  void Drag(int action);
+  void Drag(DragAction action);
 
   // What screen readers say of the control; nothing drawn depends on them. Buttons, check
   // boxes and labels are named by their captions unless a name is given.
   void SetAccessibleName(std::string name);
   void SetAccessibleDescription(std::string description);
 
-  std::function<void(Control& source, int x, int y, int state)> DragOver;
+  std::function<void(Control& source, int x, int y, DragOverState state)> DragOver;
   std::function<void(Control& source, int x, int y)> DragDrop;
 
   enum class Kind { PictureBox, Label, CommandButton, CheckBox };
@@ -141,8 +145,8 @@ class PictureBox : public Control {
  public:
   PictureBox(Form& form, std::string name, int index = -1, Control* container = nullptr);
 
-  void SetBorderStyle(int style);
-  void SetAlign(int align);
+  void SetBorderStyle(BorderStyleValue style);
+  void SetAlign(AlignValue align);
   // A picture set afterwards sizes the box to itself, border included.
   void SetAutoSize(bool on);
 
@@ -167,10 +171,9 @@ class Label : public Control {
 
   const std::string& Caption() const;
   void SetCaption(std::string caption);
-  void SetAlignment(int alignment);
-  void SetBorderStyle(int style);
-  // 1 = opaque, 0 = transparent.
-  void SetBackStyle(int style);
+  void SetAlignment(AlignmentValue alignment);
+  void SetBorderStyle(BorderStyleValue style);
+  void SetBackStyle(BackStyleValue style);
   // A value shown beside its caption: screen readers read the caption label's text, then
   // this one's ("Total Moves 3"). Set at design.
   void SetAccessibleLabel(Label& caption);
@@ -198,10 +201,10 @@ class CheckBox : public Control {
 
   const std::string& Caption() const;
   void SetCaption(std::string caption);
-  // 0 or 1. A change raises Click, whether the user or code made it; setting the same value
-  // raises nothing.
-  int Value() const;
-  void SetValue(int value);
+  // A change raises Click, whether the user or code made it; setting the same value raises
+  // nothing.
+  CheckBoxValue Value() const;
+  void SetValue(CheckBoxValue value);
 
   std::function<void()> Click;
 };
@@ -317,8 +320,8 @@ class Form {
   void Load();
   // Destroys the controls; the next load starts again from the design values.
   void Unload();
-  // 1 = modal: returns after the window has been unloaded.
-  void Show(int modal = 0);
+  // Modal: returns after the window has been unloaded.
+  void Show(FormShowValue modal = vbModeless);
 
   const std::string& Caption() const;
   void SetCaption(std::string caption);
@@ -338,8 +341,8 @@ class Form {
   int ScaleHeight() const;
 
   void SetBackColor(Color color);
-  void SetBorderStyle(int style);
-  void SetStartUpPosition(int position);
+  void SetBorderStyle(FormBorderValue style);
+  void SetStartUpPosition(StartUpPositionValue position);
   // Files holding the window's icon, one size each (any format Qt reads).
   void SetIcon(const std::vector<std::string>& files);
   // Keyboard focus order of the controls listed, first to last; the rest follow.
@@ -354,7 +357,7 @@ class Form {
   bool KeyPreview() const;
   void SetKeyPreview(bool on);
 
-  std::function<void(Control& source, int x, int y, int state)> DragOver;
+  std::function<void(Control& source, int x, int y, DragOverState state)> DragOver;
   std::function<void(Control& source, int x, int y)> DragDrop;
   std::function<void(int& KeyCode, int Shift)> KeyDown;
 

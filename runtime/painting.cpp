@@ -86,7 +86,7 @@ class LabelWidget final : public QWidget {
     const ControlImpl* s = FormAccess::State(control_);
     if (!s) return;
     QPainter p(this);
-    if (s->backStyle == 1) p.fillRect(rect(), ToQColor(s->back));
+    if (s->backStyle == vbOpaque) p.fillRect(rect(), ToQColor(s->back));
     const int b = s->borderStyle == vbFixedSingle ? 1 : 0;
     if (b) DrawBorder(p, rect());
     const Qt::Alignment h = s->alignment == vbRightJustify ? Qt::AlignRight

@@ -577,13 +577,13 @@ TEST_F(Playing, StartRestartAndStopSwitchTheLayout) {
 }
 
 TEST_F(Playing, TheDisplayOptionDecidesTheRunningWidth) {
-  f.chkDispLoadPic.SetValue(0);
+  f.chkDispLoadPic.SetValue(rt::vbUnchecked);
   ClickButton(f.cmdStart);
   ExpectState(f, RunningNarrow);
   EXPECT_EQ(rt::testing::ClientOf(f)->width(), 216);
   ClickButton(f.cmdStop);
   ExpectState(f, Stopped);
-  f.chkDispLoadPic.SetValue(1);
+  f.chkDispLoadPic.SetValue(rt::vbChecked);
   ClickButton(f.cmdStart);
   ExpectState(f, Running);
 }

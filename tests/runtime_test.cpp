@@ -15,6 +15,36 @@
 
 namespace {
 
+// Each property takes the constants of its own kind: a number, or a constant meant for another
+// property, does not compile.
+template <class Value>
+concept DragModeSetting = requires(rt::Control& c, Value v) { c.SetDragMode(v); };
+template <class Value>
+concept AlignmentSetting = requires(rt::Label& l, Value v) { l.SetAlignment(v); };
+template <class Value>
+concept BackStyleSetting = requires(rt::Label& l, Value v) { l.SetBackStyle(v); };
+template <class Value>
+concept CheckBoxSetting = requires(rt::CheckBox& c, Value v) { c.SetValue(v); };
+template <class Value>
+concept BoxBorderSetting = requires(rt::PictureBox& p, Value v) { p.SetBorderStyle(v); };
+template <class Value>
+concept FormBorderSetting = requires(rt::Form& f, Value v) { f.SetBorderStyle(v); };
+template <class Value>
+concept ShowSetting = requires(rt::Form& f, Value v) { f.Show(v); };
+static_assert(DragModeSetting<rt::DragModeValue> && !DragModeSetting<int> &&
+              !DragModeSetting<rt::AlignmentValue>);
+static_assert(AlignmentSetting<rt::AlignmentValue> && !AlignmentSetting<int> &&
+              !AlignmentSetting<rt::AlignValue>);
+static_assert(BackStyleSetting<rt::BackStyleValue> && !BackStyleSetting<int> &&
+              !BackStyleSetting<rt::BorderStyleValue>);
+static_assert(CheckBoxSetting<rt::CheckBoxValue> && !CheckBoxSetting<int> &&
+              !CheckBoxSetting<bool>);
+static_assert(BoxBorderSetting<rt::BorderStyleValue> && !BoxBorderSetting<int> &&
+              !BoxBorderSetting<rt::FormBorderValue>);
+static_assert(FormBorderSetting<rt::FormBorderValue> && !FormBorderSetting<int> &&
+              !FormBorderSetting<rt::BorderStyleValue>);
+static_assert(ShowSetting<rt::FormShowValue> && !ShowSetting<int>);
+
 TEST(Val, ReadsTheLeadingDecimalNumber) {
   const std::vector<std::pair<const char*, double>> rows = {
       {"", 0},      {"0", 0},     {"15", 15},   {"  7", 7},      {"12abc", 12},
@@ -129,7 +159,7 @@ class Probe final : public rt::Form {
     panel.Move(1500, 1500);
     panel.SetWidth(1500);
     panel.SetHeight(1500);
-    chk.SetValue(1);  // a design value raises nothing
+    chk.SetValue(rt::vbChecked);  // a design value raises nothing
     chk.SetCaption("Option");
     chk.Move(150, 3000);
     chk.SetWidth(1200);
@@ -175,9 +205,9 @@ class ProbeTest : public ::testing::Test {
 TEST_F(ProbeTest, CheckBoxRaisesClickOnEveryRealChangeOnly) {
   EXPECT_EQ(p.chk.Value(), 1);
   EXPECT_EQ(p.clicks, 0);
-  p.chk.SetValue(1);
+  p.chk.SetValue(rt::vbChecked);
   EXPECT_EQ(p.clicks, 0) << "the same value raises nothing";
-  p.chk.SetValue(0);
+  p.chk.SetValue(rt::vbUnchecked);
   EXPECT_EQ(p.clicks, 1) << "code changing the value raises Click";
   EXPECT_EQ(p.chk.Value(), 0);
   QTest::mouseClick(rt::testing::WidgetOf(p.chk), Qt::LeftButton, {}, QPoint(5, 5));
@@ -239,7 +269,7 @@ TEST_F(ProbeTest, TimerRecursWhileEnabledAndStopsWhenDisabledOrUnloaded) {
 }
 
 TEST_F(ProbeTest, UnloadRestoresDesignValuesAtTheNextLoad) {
-  p.chk.SetValue(0);
+  p.chk.SetValue(rt::vbUnchecked);
   p.a.SetTag("x");
   p.Unload();
   EXPECT_FALSE(p.IsLoaded());

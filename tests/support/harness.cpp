@@ -39,7 +39,7 @@ void ScriptedHost::RunModal(rt::Form& form) {
   modalForms.push_back(form.Name());
   // Modal as the real host shows it, so the windows below are blocked meanwhile.
   if (QWidget* w = rt::testing::WindowOf(form)) w->setWindowModality(Qt::ApplicationModal);
-  form.Show(0);
+  form.Show(rt::vbModeless);
   if (onModal) onModal(form);
   if (form.IsLoaded()) form.Unload();
 }

@@ -81,7 +81,7 @@ void frmAbout::Design() {
     const char* caption;
     const rt::Font& font;
     rt::Color fore;
-    int alignment;
+    rt::AlignmentValue alignment;
   };
   for (const Text& t : {
            Text{lblTitle, "Tavro Puzzle", boldLarge, Blue, rt::vbCenter},
@@ -108,7 +108,7 @@ void frmAbout::Design() {
     t.label.SetFont(t.font);
     t.label.SetForeColor(t.fore);
     t.label.SetAlignment(t.alignment);
-    t.label.SetBackStyle(0);
+    t.label.SetBackStyle(rt::vbTransparent);
   }
 
   // Grey under white, one pixel apart: an etched separator.

@@ -6,7 +6,7 @@ void frmPicturePuzzle::chkDispLoadPic_Click() {
   // Outside a game the option only takes effect at the next start; box and mark may then
   // disagree, and each handler acts on its own control.
   if (!cmdStop.Visible()) return;
-  if (chkDispLoadPic.Value() == 0) {
+  if (chkDispLoadPic.Value() == rt::vbUnchecked) {
     SetWidth(3330);
     mnuDisplayPictureDuringPlay.SetChecked(false);
   } else {
@@ -18,10 +18,10 @@ void frmPicturePuzzle::chkDispLoadPic_Click() {
 void frmPicturePuzzle::mnuDisplayPictureDuringPlay_Click() {
   if (mnuDisplayPictureDuringPlay.Checked()) {
     mnuDisplayPictureDuringPlay.SetChecked(false);
-    chkDispLoadPic.SetValue(0);
+    chkDispLoadPic.SetValue(rt::vbUnchecked);
   } else {
     mnuDisplayPictureDuringPlay.SetChecked(true);
-    chkDispLoadPic.SetValue(1);
+    chkDispLoadPic.SetValue(rt::vbChecked);
   }
 }
 
@@ -29,4 +29,4 @@ void frmPicturePuzzle::mnuNewGame_Click() { cmdStart_Click(); }
 
 void frmPicturePuzzle::mnuStopGame_Click() { cmdStop_Click(); }
 
-void frmPicturePuzzle::mnuAbout_Click() { about_.Show(1); }
+void frmPicturePuzzle::mnuAbout_Click() { about_.Show(rt::vbModal); }

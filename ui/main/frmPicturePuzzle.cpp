@@ -14,7 +14,7 @@ constexpr rt::Color DarkBlue = 0x00C00000;
 
 frmPicturePuzzle::frmPicturePuzzle(frmAbout& about) : rt::Form("frmPicturePuzzle"), about_(about) {
   for (int i = 0; i < picHolder.Count(); ++i) {
-    picHolder(i).DragOver = [this, i](rt::Control& source, int x, int y, int state) {
+    picHolder(i).DragOver = [this, i](rt::Control& source, int x, int y, rt::DragOverState state) {
       picHolder_DragOver(i, source, x, y, state);
     };
     picHolder(i).DragDrop = [this, i](rt::Control& source, int x, int y) {
@@ -22,11 +22,11 @@ frmPicturePuzzle::frmPicturePuzzle(frmAbout& about) : rt::Form("frmPicturePuzzle
     };
   }
   for (int i = 0; i < picImage.Count(); ++i) {
-    picImage(i).DragOver = [this, i](rt::Control& source, int x, int y, int state) {
+    picImage(i).DragOver = [this, i](rt::Control& source, int x, int y, rt::DragOverState state) {
       picImage_DragOver(i, source, x, y, state);
     };
   }
-  DragOver = [this](rt::Control& source, int x, int y, int state) {
+  DragOver = [this](rt::Control& source, int x, int y, rt::DragOverState state) {
     Form_DragOver(source, x, y, state);
   };
   KeyDown = [this](int& keyCode, int shift) { Form_KeyDown(keyCode, shift); };
@@ -93,16 +93,16 @@ void frmPicturePuzzle::Design() {
   cmdLoadPic.SetCaption("&Load Picture");
   cmdExit.SetCaption("E&xit");
   chkDispLoadPic.SetCaption("&Display Loaded Picture During Play");
-  chkDispLoadPic.SetValue(1);
+  chkDispLoadPic.SetValue(rt::vbChecked);
   chkDispLoadPic.SetBackColor(LightYellow);
   chkUsePic.SetCaption("Use &Picture in Puzzle");
-  chkUsePic.SetValue(1);
+  chkUsePic.SetValue(rt::vbChecked);
   chkUsePic.SetBackColor(LightYellow);
 
   struct LabelDesign {
     rt::Label& label;
     const char* caption;
-    int alignment;
+    rt::AlignmentValue alignment;
     rt::Color fore;
   };
   for (const LabelDesign& d : {LabelDesign{lblMoves, "Total Moves ", rt::vbRightJustify, DarkBlue},
@@ -112,7 +112,7 @@ void frmPicturePuzzle::Design() {
     d.label.SetCaption(d.caption);
     d.label.SetAlignment(d.alignment);
     d.label.SetForeColor(d.fore);
-    d.label.SetBackStyle(1);
+    d.label.SetBackStyle(rt::vbOpaque);
     d.label.SetBackColor(LightCyan);
     d.label.SetBorderStyle(rt::vbFixedSingle);
     d.label.SetFont(labelFont);
@@ -159,7 +159,7 @@ void frmPicturePuzzle::Form_Load() {
   // The About window, shown modally before this window is, stands alone as a splash until
   // its timer or the player closes it.
   about_.timerTimeout.SetEnabled(true);
-  about_.Show(1);
+  about_.Show(rt::vbModal);
   ArrangeControls();
   DescribeBoard();
   // A kept picture that no longer reads gives way to the shipped one.
@@ -167,7 +167,7 @@ void frmPicturePuzzle::Form_Load() {
   const std::string shipped = ShippedFile("Dove.jpg");
   const bool loaded = LoadPuzzlePicture(startup, false) ||
                       (startup != shipped && LoadPuzzlePicture(shipped, false));
-  chkUsePic.SetValue(loaded ? 1 : 0);
+  chkUsePic.SetValue(loaded ? rt::vbChecked : rt::vbUnchecked);
   PaintTiles();
 }
 

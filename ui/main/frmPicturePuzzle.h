@@ -67,16 +67,16 @@ class frmPicturePuzzle final : public rt::Form {
   bool IsHolderOccupied(int h);
   bool IsPuzzleSolved();
   void ShuffleTiles();
-  void picHolder_DragOver(int Index, rt::Control& Source, int X, int Y, int State);
-  void picImage_DragOver(int Index, rt::Control& Source, int X, int Y, int State);
-  void Form_DragOver(rt::Control& Source, int X, int Y, int State);
+  void picHolder_DragOver(int Index, rt::Control& Source, int X, int Y, rt::DragOverState State);
+  void picImage_DragOver(int Index, rt::Control& Source, int X, int Y, rt::DragOverState State);
+  void Form_DragOver(rt::Control& Source, int X, int Y, rt::DragOverState State);
   void picHolder_DragDrop(int Index, rt::Control& Source, int X, int Y);
   void Form_KeyDown(int& KeyCode, int Shift);
   void DescribeBoard();
   void cmdStart_Click();
   void cmdStop_Click();
   void SetGameRunning(bool running);
-  void SetTileDragMode(int mode);
+  void SetTileDragMode(rt::DragModeValue mode);
   void tmrDuration_Timer();
 
   // picture

@@ -13,7 +13,7 @@ void frmPicturePuzzle::ArrangeControls() {
       picImage(i).SetHeight(765);
       picImage(i).SetWidth(765);
       // Tiles in front of every holder, so only the holder no tile stands on shows.
-      picImage(i).ZOrder(0);
+      picImage(i).ZOrder(rt::vbBringToFront);
     }
   }
   PositionGrid(1, 75, 75);
