@@ -103,7 +103,7 @@ Control::Control(Form& form, Kind kind, std::string name, int index, Control* co
 Control::~Control() = default;
 
 ControlImpl& Control::impl() const {
-  if (!impl_) form_.Load();
+  detail::Touch(form_);
   return *impl_;
 }
 

@@ -163,6 +163,10 @@ class FormAccess {
 
 inline ControlImpl& StateOf(const Control& c) { return *FormAccess::State(c); }
 
+// Touching anything of an unloaded form loads it first (runtime/forms.cpp); every property of
+// a form, control, menu or timer reaches its state through here.
+FormImpl& Touch(const Form& form);
+
 // The widgets that draw a picture box and a label (runtime/painting.cpp).
 QWidget* NewPictureWidget(Control& c, QWidget* parent);
 QWidget* NewLabelWidget(Control& c, QWidget* parent);

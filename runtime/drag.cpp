@@ -187,6 +187,6 @@ void Control::Drag(DragAction action) {
   if (action == vbCancel && d.source == this) detail::DragCancel(form_);
 }
 
-bool Form::Dragging() const { return detail::FormAccess::Impl(*this).drag.active; }
+bool Form::Dragging() const { return impl().drag.active; }
 
 }  // namespace rt

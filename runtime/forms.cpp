@@ -202,6 +202,12 @@ Form* FormOfWindow(const QWidget* window) {
 
 void SetLastUnloadHandler(std::function<void()> handler) { lastUnloadHandler = std::move(handler); }
 
+FormImpl& Touch(const Form& form) {
+  // Reading loads as writing does, so a const reader may load the form too.
+  if (!form.IsLoaded()) const_cast<Form&>(form).Load();
+  return FormAccess::Impl(form);
+}
+
 }  // namespace rt::detail
 
 namespace rt {
@@ -298,63 +304,56 @@ void Form::Show(FormShowValue modal) {
   detail::ShowWindow(*this);
 }
 
-const std::string& Form::Caption() const { return impl_->caption; }
+detail::FormImpl& Form::impl() const { return detail::Touch(*this); }
+
+const std::string& Form::Caption() const { return impl().caption; }
 void Form::SetCaption(std::string caption) {
-  Load();
-  impl_->caption = std::move(caption);
-  impl_->window->setWindowTitle(QString::fromStdString(impl_->caption));
+  impl().caption = std::move(caption);
+  impl().window->setWindowTitle(QString::fromStdString(impl().caption));
 }
 
-int Form::Left() const { return impl_->left; }
-int Form::Top() const { return impl_->top; }
-int Form::Width() const { return impl_->width; }
-int Form::Height() const { return impl_->height; }
+int Form::Left() const { return impl().left; }
+int Form::Top() const { return impl().top; }
+int Form::Width() const { return impl().width; }
+int Form::Height() const { return impl().height; }
 void Form::SetLeft(int twips) {
-  Load();
-  impl_->left = twips;
-  impl_->positioned = true;
+  impl().left = twips;
+  impl().positioned = true;
   detail::ApplyWindowGeometry(*this, true);
 }
 void Form::SetTop(int twips) {
-  Load();
-  impl_->top = twips;
-  impl_->positioned = true;
+  impl().top = twips;
+  impl().positioned = true;
   detail::ApplyWindowGeometry(*this, true);
 }
 void Form::SetWidth(int twips) {
-  Load();
-  impl_->width = twips;
+  impl().width = twips;
   detail::ApplyWindowGeometry(*this, false);
 }
 void Form::SetHeight(int twips) {
-  Load();
-  impl_->height = twips;
+  impl().height = twips;
   detail::ApplyWindowGeometry(*this, false);
 }
 int Form::ScaleWidth() const {
-  const_cast<Form*>(this)->Load();
-  return impl_->client->width() * TwipsPerPixel;
+  return impl().client->width() * TwipsPerPixel;
 }
 int Form::ScaleHeight() const {
-  const_cast<Form*>(this)->Load();
-  return impl_->client->height() * TwipsPerPixel;
+  return impl().client->height() * TwipsPerPixel;
 }
 
 void Form::SetBackColor(Color color) {
-  Load();
-  impl_->back = color;
-  impl_->client->update();
+  impl().back = color;
+  impl().client->update();
 }
-void Form::SetBorderStyle(FormBorderValue style) { impl_->borderStyle = style; }
-void Form::SetStartUpPosition(StartUpPositionValue position) { impl_->startUpPosition = position; }
+void Form::SetBorderStyle(FormBorderValue style) { impl().borderStyle = style; }
+void Form::SetStartUpPosition(StartUpPositionValue position) { impl().startUpPosition = position; }
 void Form::SetIcon(const std::vector<std::string>& files) {
-  impl_->iconFiles = files;
-  if (impl_->window) impl_->window->setWindowIcon(detail::IconOf(files));
+  impl().iconFiles = files;
+  impl().window->setWindowIcon(detail::IconOf(files));
 }
 
 void Form::SetTabOrder(const std::vector<Control*>& order) {
-  Load();
-  impl_->tabOrder = order;
+  impl().tabOrder = order;
   for (size_t i = 0; i < order.size(); ++i) {
     if (i > 0)
       QWidget::setTabOrder(FormAccess::State(*order[i - 1])->widget,

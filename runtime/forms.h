@@ -73,8 +73,7 @@ struct TimerImpl;
 class FormAccess;
 }  // namespace detail
 
-// Base of every windowed control. Its state lives while its form is loaded; touching a
-// property of a control whose form is not loaded loads the form unseen, as the run time does.
+// Base of every windowed control. Its state lives while its form is loaded (see Form).
 class Control {
  public:
   virtual ~Control();
@@ -307,6 +306,10 @@ class ControlArray {
   std::vector<std::unique_ptr<T>> items_;
 };
 
+// A window. Touching anything of an unloaded form, a property or method of the form itself or
+// of one of its controls, menus or timers, reading as well as writing, loads it unseen first,
+// as the run time does: the design values, then Form_Load. Only Name, IsLoaded, Load, Unload,
+// Show, which loads it anyway, and the event members leave it as it is.
 class Form {
  public:
   explicit Form(std::string name);
@@ -368,6 +371,7 @@ class Form {
 
  private:
   friend class detail::FormAccess;
+  detail::FormImpl& impl() const;
   std::string name_;
   std::unique_ptr<detail::FormImpl> impl_;
 };

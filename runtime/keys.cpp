@@ -89,7 +89,7 @@ void InstallKeyPreview() {
 
 namespace rt {
 
-bool Form::KeyPreview() const { return detail::FormAccess::Impl(*this).keyPreview; }
-void Form::SetKeyPreview(bool on) { detail::FormAccess::Impl(*this).keyPreview = on; }
+bool Form::KeyPreview() const { return impl().keyPreview; }
+void Form::SetKeyPreview(bool on) { impl().keyPreview = on; }
 
 }  // namespace rt

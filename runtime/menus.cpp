@@ -41,7 +41,7 @@ Menu::Menu(Menu& parent, std::string name)
 Menu::~Menu() = default;
 
 detail::MenuImpl& Menu::impl() const {
-  if (!impl_) form_.Load();
+  detail::Touch(form_);
   return *impl_;
 }
 const std::string& Menu::Caption() const { return impl().caption; }

@@ -93,7 +93,7 @@ Timer::Timer(Form& form, std::string name) : form_(form), name_(std::move(name))
 Timer::~Timer() { UnscheduleManual(*this); }
 
 detail::TimerImpl& Timer::impl() const {
-  if (!impl_) form_.Load();
+  detail::Touch(form_);
   return *impl_;
 }
 bool Timer::Enabled() const { return impl().enabled; }

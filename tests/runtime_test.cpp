@@ -279,6 +279,28 @@ TEST_F(ProbeTest, UnloadRestoresDesignValuesAtTheNextLoad) {
   p.Show();
 }
 
+TEST_F(ProbeTest, ReadingAnythingOfAnUnloadedFormLoadsItWithItsDesignValues) {
+  const std::vector<std::pair<const char*, std::function<void()>>> reads = {
+      {"a control's property", [&] { p.a.Width(); }},
+      {"the form's own property", [&] { p.Width(); }},
+      {"the form's client area", [&] { p.ScaleHeight(); }},
+      {"a menu's mark", [&] { p.mnuItem.Checked(); }},
+      {"a timer's interval", [&] { p.tmr.Interval(); }},
+  };
+  for (const auto& [what, read] : reads) {
+    SCOPED_TRACE(what);
+    p.SetWidth(3000);
+    p.a.SetWidth(3000);
+    p.Unload();
+    ASSERT_FALSE(p.IsLoaded());
+    read();
+    EXPECT_TRUE(p.IsLoaded());
+    EXPECT_EQ(p.Width(), 6000) << "the design value, not the one set before the unload";
+    EXPECT_EQ(p.a.Width(), 765);
+  }
+  p.Show();
+}
+
 TEST_F(ProbeTest, DragRaisesEnterOverLeaveAndDropsWhereReleased) {
   DragAlong(p, {At(500, 500), At(600, 500), At(1800, 500), At(1900, 500)});
   // The release point is one more move over b before the drop.
