@@ -7,10 +7,11 @@
 #include "ui/main/frmPicturePuzzle.h"
 
 int main(int argc, char** argv) {
-  const rt::ProgramInfo info{"Tavro Puzzle", "tavro-puzzle", "1.01",
-                             "A 4 x 4 sliding picture puzzle: put fifteen tiles back in order, with "
-                             "numbers or the pieces of your own picture.",
-                             "org.tavropuzzle.TavroPuzzle"};
+  const rt::ProgramInfo info{
+      "Tavro Puzzle", "tavro-puzzle", "1.01",
+      "A 4 x 4 sliding picture puzzle: put fifteen tiles back in order, with "
+      "numbers or the pieces of your own picture.",
+      "org.tavropuzzle.TavroPuzzle"};
   if (auto status = rt::Application::HandleCommandLine(argc, argv, info)) return *status;
   std::string why;
   if (!rt::Application::DisplayAvailable(why)) {

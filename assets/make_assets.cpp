@@ -17,13 +17,13 @@ QPainterPath Dove(double s) {
   // A dove in flight, facing right, drawn in a 100-unit box and scaled.
   QPainterPath body;
   body.moveTo(10, 58);
-  body.cubicTo(25, 48, 45, 46, 62, 50);   // back
-  body.cubicTo(72, 42, 82, 40, 90, 44);   // head
-  body.lineTo(98, 46);                    // beak
+  body.cubicTo(25, 48, 45, 46, 62, 50);  // back
+  body.cubicTo(72, 42, 82, 40, 90, 44);  // head
+  body.lineTo(98, 46);                   // beak
   body.lineTo(90, 50);
-  body.cubicTo(86, 58, 76, 64, 62, 66);   // breast
-  body.cubicTo(45, 70, 28, 70, 18, 74);   // belly
-  body.lineTo(2, 82);                     // tail
+  body.cubicTo(86, 58, 76, 64, 62, 66);  // breast
+  body.cubicTo(45, 70, 28, 70, 18, 74);  // belly
+  body.lineTo(2, 82);                    // tail
   body.lineTo(8, 70);
   body.lineTo(0, 68);
   body.closeSubpath();
@@ -56,8 +56,10 @@ QImage DefaultPicture() {
   // Clouds, each a few overlapping discs.
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(255, 255, 255, 210));
-  for (auto [cx, cy, r] : {std::tuple{120, 120, 34}, std::tuple{300, 210, 26}, std::tuple{90, 300, 22}}) {
-    for (int i = -2; i <= 2; ++i) p.drawEllipse(QPointF(cx + i * r * 0.8, cy + std::abs(i) * 5), r, r * 0.8);
+  for (auto [cx, cy, r] :
+       {std::tuple{120, 120, 34}, std::tuple{300, 210, 26}, std::tuple{90, 300, 22}}) {
+    for (int i = -2; i <= 2; ++i)
+      p.drawEllipse(QPointF(cx + i * r * 0.8, cy + std::abs(i) * 5), r, r * 0.8);
   }
   // Hills and an olive tree at the bottom.
   QPainterPath far;
@@ -133,10 +135,11 @@ QImage ClassicGlobe(int size) {
   p.drawEllipse(disc);
   p.end();
   // Sixteen colours, as icons of the classic desktop had them.
-  QList<QRgb> palette = {qRgba(0, 0, 0, 0), qRgb(0, 0, 0), qRgb(0, 0, 255), qRgb(0, 160, 0),
-                         qRgb(0, 0, 128), qRgb(0, 96, 0), qRgb(64, 64, 192), qRgb(64, 128, 64),
-                         qRgb(128, 128, 128), qRgb(0, 80, 128), qRgb(32, 32, 96), qRgb(32, 64, 32),
-                         qRgb(96, 96, 255), qRgb(96, 192, 96), qRgb(192, 192, 192), qRgb(255, 255, 255)};
+  QList<QRgb> palette = {
+      qRgba(0, 0, 0, 0),   qRgb(0, 0, 0),     qRgb(0, 0, 255),     qRgb(0, 160, 0),
+      qRgb(0, 0, 128),     qRgb(0, 96, 0),    qRgb(64, 64, 192),   qRgb(64, 128, 64),
+      qRgb(128, 128, 128), qRgb(0, 80, 128),  qRgb(32, 32, 96),    qRgb(32, 64, 32),
+      qRgb(96, 96, 255),   qRgb(96, 192, 96), qRgb(192, 192, 192), qRgb(255, 255, 255)};
   QImage indexed = image.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither);
   return indexed;
 }
@@ -187,24 +190,32 @@ QByteArray GlobeSvg() {
     return QString("<stop offset=\"0\" stop-color=\"%1\"/><stop offset=\"1\" stop-color=\"%2\"/>")
         .arg(light.name(), dark.name());
   };
-  const QString c = QString::number(GlobeDisc.center().x()), r = QString::number(GlobeDisc.width() / 2);
+  const QString c = QString::number(GlobeDisc.center().x()),
+                r = QString::number(GlobeDisc.width() / 2);
   QString svg;
   svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 32 32\">\n";
+  svg +=
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 32 "
+      "32\">\n";
   svg += "  <defs>\n";
-  svg += "    <radialGradient id=\"ocean\" gradientUnits=\"userSpaceOnUse\" cx=\"11\" cy=\"10\" r=\"22\">" +
-         stops(OceanLight, OceanDark) + "</radialGradient>\n";
-  svg += "    <radialGradient id=\"land\" gradientUnits=\"userSpaceOnUse\" cx=\"11\" cy=\"10\" r=\"22\">" +
-         stops(LandLight, LandDark) + "</radialGradient>\n";
-  svg += "    <clipPath id=\"disc\"><circle cx=\"" + c + "\" cy=\"" + c + "\" r=\"" + r + "\"/></clipPath>\n";
+  svg +=
+      "    <radialGradient id=\"ocean\" gradientUnits=\"userSpaceOnUse\" cx=\"11\" cy=\"10\" "
+      "r=\"22\">" +
+      stops(OceanLight, OceanDark) + "</radialGradient>\n";
+  svg +=
+      "    <radialGradient id=\"land\" gradientUnits=\"userSpaceOnUse\" cx=\"11\" cy=\"10\" "
+      "r=\"22\">" +
+      stops(LandLight, LandDark) + "</radialGradient>\n";
+  svg += "    <clipPath id=\"disc\"><circle cx=\"" + c + "\" cy=\"" + c + "\" r=\"" + r +
+         "\"/></clipPath>\n";
   svg += "  </defs>\n";
   svg += "  <circle cx=\"" + c + "\" cy=\"" + c + "\" r=\"" + r + "\" fill=\"url(#ocean)\"/>\n";
   svg += "  <g clip-path=\"url(#disc)\" fill=\"url(#land)\">\n";
   svg += "    <polygon points=\"" + points(GlobeNorth) + "\"/>\n";
   svg += "    <polygon points=\"" + points(GlobeSouth) + "\"/>\n";
   svg += "  </g>\n";
-  svg += "  <circle cx=\"" + c + "\" cy=\"" + c + "\" r=\"" + r + "\" fill=\"none\" stroke=\"" + Rim.name() +
-         "\" stroke-width=\"1\"/>\n";
+  svg += "  <circle cx=\"" + c + "\" cy=\"" + c + "\" r=\"" + r + "\" fill=\"none\" stroke=\"" +
+         Rim.name() + "\" stroke-width=\"1\"/>\n";
   svg += "</svg>\n";
   return svg.toUtf8();
 }
@@ -214,7 +225,7 @@ QImage Artwork() {
   QImage image(75, 73, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
   QPainter p(&image);
-  const QColor faces[] = {QColor(230, 80, 60), QColor(250, 190, 40), QColor(70, 170, 80),
+  const QColor faces[] = {QColor(230, 80, 60),  QColor(250, 190, 40), QColor(70, 170, 80),
                           QColor(60, 130, 220), QColor(150, 80, 200), QColor(240, 120, 170),
                           QColor(40, 180, 190), QColor(120, 100, 60)};
   int k = 0;

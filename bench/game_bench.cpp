@@ -62,7 +62,8 @@ long Resident(const char* field) {
   char line[256];
   long kb = 0;
   while (f && std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, field, std::strlen(field)) == 0) kb = std::atol(line + std::strlen(field));
+    if (std::strncmp(line, field, std::strlen(field)) == 0)
+      kb = std::atol(line + std::strlen(field));
   if (f) std::fclose(f);
   return kb;
 }

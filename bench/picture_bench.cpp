@@ -43,8 +43,9 @@ QString PhotoPath() {
       auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
       for (int x = 0; x < image.width(); ++x) {
         const int grain = int(noise.bounded(24u)) - 12;
-        line[x] = qRgb(qBound(0, x * 255 / 8000 + grain, 255), qBound(0, y * 255 / 6000 + grain, 255),
-                       qBound(0, 128 + ((x / 97 + y / 89) % 7) * 12 + grain, 255));
+        line[x] =
+            qRgb(qBound(0, x * 255 / 8000 + grain, 255), qBound(0, y * 255 / 6000 + grain, 255),
+                 qBound(0, 128 + ((x / 97 + y / 89) % 7) * 12 + grain, 255));
       }
     }
     image.save(p, "JPEG", 90);
@@ -105,7 +106,8 @@ long Resident(const char* field) {
   char line[256];
   long kb = 0;
   while (f && std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, field, std::strlen(field)) == 0) kb = std::atol(line + std::strlen(field));
+    if (std::strncmp(line, field, std::strlen(field)) == 0)
+      kb = std::atol(line + std::strlen(field));
   if (f) std::fclose(f);
   return kb;
 }

@@ -2,7 +2,8 @@
 #include "runtime/basic.h"
 #include "ui/main/frmPicturePuzzle.h"
 
-void frmPicturePuzzle::picHolder_DragOver(int Index, rt::Control& Source, int, int, rt::DragOverState) {
+void frmPicturePuzzle::picHolder_DragOver(int Index, rt::Control& Source, int, int,
+                                          rt::DragOverState) {
   // Indices one apart are neighbours across a row end too (3 and 4): that is what lets every
   // deal be solved.
   const int p = static_cast<int>(rt::Val(Source.Tag()));
@@ -10,7 +11,8 @@ void frmPicturePuzzle::picHolder_DragOver(int Index, rt::Control& Source, int, i
     Source.Drag(rt::vbCancel);
 }
 
-void frmPicturePuzzle::picImage_DragOver(int Index, rt::Control& Source, int, int, rt::DragOverState) {
+void frmPicturePuzzle::picImage_DragOver(int Index, rt::Control& Source, int, int,
+                                         rt::DragOverState) {
   if (Source.Index() != Index) Source.Drag(rt::vbCancel);
 }
 

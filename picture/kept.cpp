@@ -15,7 +15,7 @@ constexpr const char* KeptName = "Dove.jpg";
 // Built with the pictures apart from the program, as a system package is, the program's folder
 // is the system's, even for root: never keep a picture there.
 constexpr bool SystemLayout = std::string_view(TAVRO_DATA_DIR) != ".";
-}
+}  // namespace
 
 std::string ShippedFile(const std::string& name) {
   const std::string beside = rt::App::Path() + "/" + name;

@@ -13,8 +13,8 @@ bool frmPicturePuzzle::LoadPuzzlePicture(std::string PicturePath, bool SaveAsDef
   const rt::BusyPointer busy;
   try {
     // Shown only, not kept: four cells of 765 twips a side are all it is drawn at.
-    const rt::Picture picture =
-        SaveAsDefault ? rt::LoadPicture(PicturePath) : rt::LoadPicture(PicturePath, 4 * 765, 4 * 765);
+    const rt::Picture picture = SaveAsDefault ? rt::LoadPicture(PicturePath)
+                                              : rt::LoadPicture(PicturePath, 4 * 765, 4 * 765);
     // 1.75 HIMETRIC per twip stands in for the exact 1.7639, so W and H come out about 0.8 %
     // above the picture's size in twips and the last row and column reach a little beyond it.
     const long W = static_cast<long>(rt::RoundHalfEven(picture.Width() / 1.75));

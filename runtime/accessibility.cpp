@@ -41,7 +41,8 @@ class ControlAccessible final : public QAccessibleWidget {
     if (!s || t != QAccessible::Name) return QAccessibleWidget::text(t);
     if (!s->accessibleName.empty()) return QString::fromStdString(s->accessibleName);
     if (FormAccess::KindOf(*c) != Control::Kind::Label) return QAccessibleWidget::text(t);
-    if (const ControlImpl* label = s->accessibleLabel ? FormAccess::State(*s->accessibleLabel) : nullptr)
+    if (const ControlImpl* label =
+            s->accessibleLabel ? FormAccess::State(*s->accessibleLabel) : nullptr)
       return ReadAs(*label) + ' ' + ReadAs(*s);
     return ReadAs(*s);
   }
@@ -68,7 +69,8 @@ class ControlAccessible final : public QAccessibleWidget {
 };
 
 QAccessibleInterface* Factory(const QString&, QObject* o) {
-  if (IsLabelWidget(o) || IsPictureWidget(o)) return new ControlAccessible(static_cast<QWidget*>(o));
+  if (IsLabelWidget(o) || IsPictureWidget(o))
+    return new ControlAccessible(static_cast<QWidget*>(o));
   return nullptr;
 }
 

@@ -53,7 +53,8 @@ void ChoosePlatform() {
   if (chosen && *chosen) return;
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const char* display = std::getenv("DISPLAY");
-  if (wayland && *wayland && display && XServerReachable(display)) setenv("QT_QPA_PLATFORM", "xcb", 1);
+  if (wayland && *wayland && display && XServerReachable(display))
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
 }
 
 }  // namespace
@@ -137,7 +138,8 @@ std::optional<int> Application::HandleCommandLine(int argc, char** argv, const P
   if (parser.isSet(QStringLiteral("platform")))
     setenv("QT_QPA_PLATFORM", qPrintable(parser.value(QStringLiteral("platform"))), 1);
   if (!parser.positionalArguments().isEmpty())
-    return refuse(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    return refuse(
+        QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
   return std::nullopt;
 }
 
@@ -148,8 +150,9 @@ bool Application::DisplayAvailable(std::string& why) {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((display && *display) || (wayland && *wayland)) return true;
-  why = "there is no desktop session to open a window in; start it from your desktop's menu, "
-        "or from a terminal within your desktop session";
+  why =
+      "there is no desktop session to open a window in; start it from your desktop's menu, "
+      "or from a terminal within your desktop session";
   return false;
 }
 

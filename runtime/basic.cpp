@@ -102,8 +102,7 @@ std::string Format(double dateTime, std::string_view format) {
   for (size_t i = 0; i < format.size();) {
     const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(format[i])));
     size_t n = 1;
-    while (i + n < format.size() &&
-           std::tolower(static_cast<unsigned char>(format[i + n])) == c)
+    while (i + n < format.size() && std::tolower(static_cast<unsigned char>(format[i + n])) == c)
       ++n;
     if (c == 'h' || c == 'm' || c == 's') {
       const long long v = c == 'h' ? h : c == 'm' ? m : s;

@@ -29,7 +29,7 @@ std::string Format(double dateTime, std::string_view format);
 namespace App {
 // The program's folder, without a trailing separator.
 std::string Path();
-}
+}  // namespace App
 
 inline constexpr int vbOKOnly = 0;
 inline constexpr int vbOK = 1;

@@ -207,7 +207,6 @@ void PictureBox::SetAlign(AlignValue align) {
 }
 void PictureBox::SetAutoSize(bool on) { impl().autoSize = on; }
 
-
 // ---- Label, CommandButton, CheckBox ----
 
 Label::Label(Form& form, std::string name, int index, Control* container)

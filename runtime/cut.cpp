@@ -139,10 +139,8 @@ AreaAverage(const PixelRows& rows, const QRect& from, const QSize& size, const Q
       for (std::size_t b = 0; b < bytes; ++b) c[b] += wi * in[b];
     }
     auto* dst = reinterpret_cast<std::uint32_t*>(out.scanLine(gy));
-    if (rgb24)
-      Across<3>(column.data(), tx, grid.width(), true, dst);
-    else
-      Across<4>(column.data(), tx, grid.width(), opaque, dst);
+    if (rgb24) Across<3>(column.data(), tx, grid.width(), true, dst);
+    else Across<4>(column.data(), tx, grid.width(), opaque, dst);
   }
   return out;
 }

@@ -132,7 +132,7 @@ struct FormImpl {
 // Metrics of the classic desktop the layouts were drawn for; outer sizes in twips become the
 // client area by these, whatever the real window manager then draws around it.
 struct FrameMetrics {
-  int frame;    // each side
+  int frame;  // each side
   int caption;
   int menuBar;  // 0 without menus
 };

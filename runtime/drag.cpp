@@ -56,8 +56,7 @@ class DragFilter final : public QObject {
         DragRelease(form, me->globalPosition());
         return true;
       }
-      default:
-        return false;
+      default: return false;
     }
   }
 

@@ -21,11 +21,14 @@ std::string UserDataFolder(const std::string& name) {
 bool FolderWritable(const std::string& folder) {
   // The kernel decides, with the ids the program runs under, so a read-only mount answers false.
   const QFileInfo info(QString::fromStdString(folder));
-  return info.isDir() && ::faccessat(AT_FDCWD, QFile::encodeName(info.absoluteFilePath()).constData(),
-                                       W_OK | X_OK, AT_EACCESS) == 0;
+  return info.isDir() &&
+         ::faccessat(AT_FDCWD, QFile::encodeName(info.absoluteFilePath()).constData(), W_OK | X_OK,
+                     AT_EACCESS) == 0;
 }
 
-bool FileExists(const std::string& path) { return QFileInfo(QString::fromStdString(path)).isFile(); }
+bool FileExists(const std::string& path) {
+  return QFileInfo(QString::fromStdString(path)).isFile();
+}
 
 bool MakeFolder(const std::string& folder) { return QDir().mkpath(QString::fromStdString(folder)); }
 

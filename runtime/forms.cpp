@@ -217,7 +217,8 @@ using detail::Pixels;
 
 // ---- Form ----
 
-Form::Form(std::string name) : name_(std::move(name)), impl_(std::make_unique<detail::FormImpl>()) {}
+Form::Form(std::string name)
+    : name_(std::move(name)), impl_(std::make_unique<detail::FormImpl>()) {}
 
 Form::~Form() {
   // The controls, members of the derived window, are gone by now and took their state with
@@ -334,12 +335,8 @@ void Form::SetHeight(int twips) {
   impl().height = twips;
   detail::ApplyWindowGeometry(*this, false);
 }
-int Form::ScaleWidth() const {
-  return impl().client->width() * TwipsPerPixel;
-}
-int Form::ScaleHeight() const {
-  return impl().client->height() * TwipsPerPixel;
-}
+int Form::ScaleWidth() const { return impl().client->width() * TwipsPerPixel; }
+int Form::ScaleHeight() const { return impl().client->height() * TwipsPerPixel; }
 
 void Form::SetBackColor(Color color) {
   impl().back = color;

@@ -285,10 +285,8 @@ class ControlArray {
                int first = 0)
       : first_(first) {
     for (int i = first; i < first + count; ++i) {
-      if constexpr (std::is_same_v<T, Line>)
-        items_.push_back(std::make_unique<T>(form, name, i));
-      else
-        items_.push_back(std::make_unique<T>(form, name, i, container));
+      if constexpr (std::is_same_v<T, Line>) items_.push_back(std::make_unique<T>(form, name, i));
+      else items_.push_back(std::make_unique<T>(form, name, i, container));
     }
   }
 

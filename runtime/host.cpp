@@ -22,8 +22,7 @@ QString AnyCase(const std::string& pattern) {
   for (QChar c : QString::fromStdString(pattern)) {
     if (c.isLetter() && c.toLower() != c.toUpper())
       out += QStringLiteral("[%1%2]").arg(c.toLower()).arg(c.toUpper());
-    else
-      out += c;
+    else out += c;
   }
   return out;
 }

@@ -2,8 +2,8 @@
 // photo, and it tells a cut-off file from a whole one.
 #include "runtime/jpeg.h"
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include <QTransform>
 
@@ -36,14 +36,12 @@ void OnMessage(j_common_ptr info, int level) {
   switch (info->err->msg_code) {
     case JWRN_JFIF_MAJOR:
     case JWRN_EXTRANEOUS_DATA:
-    case JWRN_ADOBE_XFORM:
-      break;
+    case JWRN_ADOBE_XFORM: break;
     case JWRN_JPEG_EOF:
       // The file ended without its end marker: whole only if every scan arrived.
       error->ranOut = true;
       break;
-    default:
-      error->corrupt = true;
+    default: error->corrupt = true;
   }
 }
 
@@ -74,7 +72,8 @@ int ExifOrientation(const jpeg_decompress_struct& info) {
       return big ? tiff[at] << 8 | tiff[at + 1] : tiff[at + 1] << 8 | tiff[at];
     };
     auto u32 = [&](size_t at) -> std::uint32_t {
-      return big ? std::uint32_t(u16(at)) << 16 | u16(at + 2) : std::uint32_t(u16(at + 2)) << 16 | u16(at);
+      return big ? std::uint32_t(u16(at)) << 16 | u16(at + 2)
+                 : std::uint32_t(u16(at + 2)) << 16 | u16(at);
     };
     // In size_t: an offset near 2^32 must not wrap past the bounds check.
     const size_t ifd = u32(4);

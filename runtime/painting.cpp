@@ -208,8 +208,8 @@ void PictureBox::PaintPicture(const rt::Picture& picture, double x1, double y1, 
     if (!img) throw Error(errInvalidPicture, "Invalid picture");
     converted = img->convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (converted.isNull()) throw std::bad_alloc();
-    rows = {converted.constBits(), converted.bytesPerLine(), converted.width(), converted.height(),
-            detail::PixelRows::Layout::Bgra32, false};
+    rows = {converted.constBits(), converted.bytesPerLine(),          converted.width(),
+            converted.height(),    detail::PixelRows::Layout::Bgra32, false};
   }
   // Source twips become the picture's pixels at 15 twips each (HIMETRIC at 1440 per inch),
   // in the pixels it was decoded at, which may be fewer than its size says.
@@ -234,9 +234,9 @@ void PictureBox::PaintPicture(const rt::Picture& picture, double x1, double y1, 
   // Area-averaged scaling of the whole pixels the rectangle touches, placed where they fall
   // and clipped to what it covers: a large photo cut small stays smooth, a tiny one exact.
   const QRect whole = inside.toAlignedRect() & QRect(0, 0, rows.width, rows.height);
-  const QRect devWhole = device(QRectF(dst.x() + (whole.x() - src.x()) * sx,
-                                       dst.y() + (whole.y() - src.y()) * sy, whole.width() * sx,
-                                       whole.height() * sy));
+  const QRect devWhole =
+      device(QRectF(dst.x() + (whole.x() - src.x()) * sx, dst.y() + (whole.y() - src.y()) * sy,
+                    whole.width() * sx, whole.height() * sy));
   if (devWhole.isEmpty()) return;
   // Only what shows is computed, read straight from the picture's rows.
   const QRect shown = devTarget & devWhole & s.image.rect();

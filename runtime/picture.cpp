@@ -2,8 +2,8 @@
 #include "runtime/picture.h"
 
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QRandomGenerator>
 
@@ -52,7 +52,8 @@ namespace {
 // refused such files, and so does this loader.
 std::uint32_t Le32(const QByteArray& d, qsizetype at) {
   return std::uint32_t(std::uint8_t(d[at])) | std::uint32_t(std::uint8_t(d[at + 1])) << 8 |
-         std::uint32_t(std::uint8_t(d[at + 2])) << 16 | std::uint32_t(std::uint8_t(d[at + 3])) << 24;
+         std::uint32_t(std::uint8_t(d[at + 2])) << 16 |
+         std::uint32_t(std::uint8_t(d[at + 3])) << 24;
 }
 int Le16(const QByteArray& d, qsizetype at) {
   return std::uint8_t(d[at]) | std::uint8_t(d[at + 1]) << 8;
@@ -118,8 +119,7 @@ bool BmpComplete(const QByteArray& d) {
   const bool known = header == 40 || header == 64 || header == 108 || header == 124;
   if (d.size() < 14 + (known ? 40 : 12)) return false;
   const qint64 width = known ? qint32(Le32(d, 18)) : qint16(Le16(d, 18));
-  const qint64 height =
-      std::abs(known ? qint64(qint32(Le32(d, 22))) : qint64(qint16(Le16(d, 20))));
+  const qint64 height = std::abs(known ? qint64(qint32(Le32(d, 22))) : qint64(qint16(Le16(d, 20))));
   const int bits = known ? Le16(d, 28) : Le16(d, 24);
   const std::uint32_t compression = known ? Le32(d, 30) : 0;
   if (width <= 0 || height == 0) return false;

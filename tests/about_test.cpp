@@ -57,8 +57,7 @@ TEST(Splash, TheCloseBoxAndEnterOnOkCloseItToo) {
     game.host.onModal = [&](rt::Form&) {
       if (std::string(way) == "enter")
         QTest::keyClick(rt::testing::WindowOf(game.about), Qt::Key_Return);
-      else
-        rt::testing::WindowOf(game.about)->close();
+      else rt::testing::WindowOf(game.about)->close();
       EXPECT_FALSE(game.about.IsLoaded());
     };
     game.Start();
@@ -136,16 +135,18 @@ TEST_F(AboutCommand, IsAFixedToolWindowLaidOutAsDesigned) {
     frmAbout& a = game.about;
     QWidget* window = rt::testing::WindowOf(a);
     EXPECT_TRUE(window->windowFlags() & Qt::Tool);
-    EXPECT_FALSE(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_FALSE(window->windowFlags() &
+                 (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     EXPECT_EQ(rt::testing::ClientOf(a)->mapToGlobal(QPoint(0, 0)), QPoint(2340 / 15, 1890 / 15));
     struct Row {
       rt::Control& control;
       int left, top, width, height;
     };
-    for (const Row& r : {Row{a.cmdOK, 4680, 1920, 1260, 345}, Row{a.cmdInfo, 4680, 2520, 1260, 345},
-                         Row{a.lblTitle, 1560, 120, 3405, 480}, Row{a.lblInfo(3), 240, 4800, 5685, 465},
-                         Row{a.lblCopyright(3), 1920, 600, 2655, 345}}) {
+    for (const Row& r :
+         {Row{a.cmdOK, 4680, 1920, 1260, 345}, Row{a.cmdInfo, 4680, 2520, 1260, 345},
+          Row{a.lblTitle, 1560, 120, 3405, 480}, Row{a.lblInfo(3), 240, 4800, 5685, 465},
+          Row{a.lblCopyright(3), 1920, 600, 2655, 345}}) {
       SCOPED_TRACE(r.control.Name());
       EXPECT_EQ(rt::testing::WidgetOf(r.control)->geometry(),
                 QRect(r.left / 15, r.top / 15, r.width / 15, r.height / 15));

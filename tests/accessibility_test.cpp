@@ -75,8 +75,8 @@ TEST_F(Read, TheOpenedWindowNamesEveryTileTheGapTheLabelsAndTheControls) {
   EXPECT_EQ(Name(f.cmdExit), "Exit");
   EXPECT_EQ(Name(f.chkUsePic), "Use Picture in Puzzle");
   EXPECT_EQ(Of(f.chkUsePic)->role(), QAccessible::CheckBox);
-  QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(
-      rt::testing::ActionOf(f.mnuGame)->menu()->parent());
+  QAccessibleInterface* bar =
+      QAccessible::queryAccessibleInterface(rt::testing::ActionOf(f.mnuGame)->menu()->parent());
   ASSERT_TRUE(bar);
   EXPECT_EQ(bar->child(0)->text(QAccessible::Name), "Game");
 }

@@ -51,7 +51,8 @@ TEST(BusyPointer, ComesBackAfterEveryPictureLoadGoodOrBad) {
                {game.appDir.filePath("missing.gif"), true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
-    EXPECT_EQ(PuzzleTestAccess::LoadPuzzlePicture(game.main, c.path.toStdString(), c.keep), c.loads);
+    EXPECT_EQ(PuzzleTestAccess::LoadPuzzlePicture(game.main, c.path.toStdString(), c.keep),
+              c.loads);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   }
   // The picture reads but cannot be kept: a folder of that name is in the way.

@@ -44,7 +44,8 @@ class Desktop {
     for (int n = 140; n < 240; ++n) {
       if (QFileInfo::exists(QString("/tmp/.X%1-lock").arg(n))) continue;
       display_ = QString(":%1").arg(n);
-      xvfb_.start("Xvfb", {display_, "-screen", "0", "1024x768x24", "-noreset", "-nolisten", "tcp"});
+      xvfb_.start("Xvfb",
+                  {display_, "-screen", "0", "1024x768x24", "-noreset", "-nolisten", "tcp"});
       if (xvfb_.waitForStarted(5000) &&
           WaitFor([n] { return QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(n)); }, 5s))
         break;
@@ -104,11 +105,13 @@ class Desktop {
   }
   QString FindWindow(const QString& title, int timeoutMs) {
     QString id;
-    WaitFor([&] {
-      id = Tool("xdotool", {"search", "--name", "^" + QRegularExpression::escape(title) + "$"})
-               .section('\n', 0, 0);
-      return !id.isEmpty();
-    }, std::chrono::milliseconds(timeoutMs));
+    WaitFor(
+        [&] {
+          id = Tool("xdotool", {"search", "--name", "^" + QRegularExpression::escape(title) + "$"})
+                   .section('\n', 0, 0);
+          return !id.isEmpty();
+        },
+        std::chrono::milliseconds(timeoutMs));
     return id;
   }
   bool WindowShown(const QString& id) {
@@ -143,8 +146,8 @@ class Desktop {
     Tool("xdotool", {"key", "Return"});
   }
   void Click(QPoint p) {
-    Tool("xdotool", {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y()),
-                     "click", "1"});
+    Tool("xdotool",
+         {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y()), "click", "1"});
   }
   // Press, glide in small steps, release: the way a hand drags.
   void Drag(QPoint from, QPoint to) {
@@ -199,8 +202,8 @@ QImage CounterShowing(const QString& text) {
   font.setFamilies({"MS Sans Serif", "Liberation Sans", "DejaVu Sans"});
   font.setPixelSize(12);
   p.setFont(font);
-  p.drawText(label.rect().adjusted(1, 1, -1, -1), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-             text);
+  p.drawText(label.rect().adjusted(1, 1, -1, -1),
+             Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
   return label;
 }
 
@@ -288,8 +291,9 @@ TEST_F(RealWindow, ATileBesideTheGapSlidesInAndOthersDoNot) {
   EXPECT_TRUE(SamePixels(dealt.copy(counter.translated(origin)), CounterShowing("0")));
   EXPECT_TRUE(SamePixels(moved.copy(counter.translated(origin)), CounterShowing("1")));
   // The moved tile wears the face it wore before.
-  EXPECT_TRUE(SamePixels(dealt.copy(QRect(HolderCentre(origin, beside) - QPoint(23, 23), QSize(46, 46))),
-                         moved.copy(QRect(HolderCentre(origin, gap) - QPoint(23, 23), QSize(46, 46)))));
+  EXPECT_TRUE(
+      SamePixels(dealt.copy(QRect(HolderCentre(origin, beside) - QPoint(23, 23), QSize(46, 46))),
+                 moved.copy(QRect(HolderCentre(origin, gap) - QPoint(23, 23), QSize(46, 46)))));
 }
 
 TEST(Splash, StandsAloneForAboutTwoSecondsThenTheMainWindowOpens) {
@@ -303,10 +307,12 @@ TEST(Splash, StandsAloneForAboutTwoSecondsThenTheMainWindowOpens) {
   const QString main = desktop.FindWindow("Tavro Puzzle", 100);
   EXPECT_TRUE(main.isEmpty() || !desktop.WindowShown(main)) << "the splash stands alone";
   QString opened;
-  ASSERT_TRUE(WaitFor([&] {
-    opened = desktop.FindWindow("Tavro Puzzle", 0);
-    return !opened.isEmpty() && desktop.WindowShown(opened);
-  }, 6s));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        opened = desktop.FindWindow("Tavro Puzzle", 0);
+        return !opened.isEmpty() && desktop.WindowShown(opened);
+      },
+      6s));
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - shown).count();
   EXPECT_GT(seconds, 1.2);
@@ -320,7 +326,8 @@ std::vector<int> MenuTitles(const QImage& shot, const QRect& window) {
   int start = -1, last = -100;
   for (int x = window.left(); x < window.right(); ++x) {
     bool dark = false;
-    for (int y = window.top() + 3; y < window.top() + 15; ++y) dark |= qGray(shot.pixel(x, y)) < 100;
+    for (int y = window.top() + 3; y < window.top() + 15; ++y)
+      dark |= qGray(shot.pixel(x, y)) < 100;
     if (!dark) continue;
     if (x - last > 6) {
       if (start >= 0) centres.push_back((start + last) / 2);
@@ -420,7 +427,8 @@ TEST(UnderAWindowManager, WindowsStayWhereThePlayerMovedThem) {
   const QPoint aboutPlaced = desktop.ClientGeometry(about).topLeft();
   ASSERT_EQ(aboutPlaced, compact.topLeft() + QPoint(100, 120));
   desktop.Click(aboutPlaced + QPoint(312 + 42, 168 + 11));  // More Info
-  ASSERT_TRUE(WaitFor([&] { return desktop.ClientGeometry(about).height() > compact.height(); }, 3s));
+  ASSERT_TRUE(
+      WaitFor([&] { return desktop.ClientGeometry(about).height() > compact.height(); }, 3s));
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(desktop.ClientGeometry(about).topLeft(), aboutPlaced) << "More Info";
   desktop.Click(aboutPlaced + QPoint(312 + 42, 128 + 11));  // OK
@@ -446,7 +454,8 @@ TEST_F(RealWindowWithPicture, APicturePickedInTheDialogCutsIntoCellsAndTiles) {
   const QImage shot = desktop.Screenshot();
   auto near = [](QColor a, QColor b) {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-               std::abs(a.blue() - b.blue()) <= 6;
+               std::abs(a.blue() - b.blue()) <=
+           6;
   };
   for (int k = 0; k < 16; ++k) {
     EXPECT_TRUE(near(shot.pixelColor(HolderCentre(origin, k) + QPoint(220, 0)), Piece(k)))

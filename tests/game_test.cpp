@@ -195,9 +195,13 @@ TEST_F(Playing, DragsThatCannotMoveAreCancelledAndCountNothing) {
   const std::vector<Row> rows = {
       {"from a non-neighbour into the gap", [&] { Slide(f, 0, 5); }},
       {"a neighbour by way of another tile",
-       [&] { DragAlong(f, {HolderCentre(f, 4), HolderCentre(f, 0), HolderCentre(f, 1), gap}); }},
+       [&] {
+         DragAlong(f, {HolderCentre(f, 4), HolderCentre(f, 0), HolderCentre(f, 1), gap});
+       }},
       {"a neighbour by way of the bare window",
-       [&] { DragAlong(f, {HolderCentre(f, 1), QPoint(80, 2), gap}); }},
+       [&] {
+         DragAlong(f, {HolderCentre(f, 1), QPoint(80, 2), gap});
+       }},
       {"released over a preview cell", [&] { Jump(f, 6, CenterOf(f.picImageShow(5))); }},
       {"released over a label", [&] { Jump(f, 9, CenterOf(f.lblMoves)); }},
       {"released over the bottom panel", [&] { Jump(f, 9, CenterOf(f.picBtmPanel)); }},
@@ -245,10 +249,12 @@ TEST_F(Playing, AStateChangeUnderAHeldTileEndsTheDragWithoutADrop) {
     bool dealsAgain;
   };
   const std::vector<Row> rows = {
-      {"Stop by its access key", [&] {
+      {"Stop by its access key",
+       [&] {
          QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::AltModifier);
          ASSERT_TRUE(QTest::qWaitFor([&] { return !f.cmdStop.Visible(); }));
-       }, false},
+       },
+       false},
       {"Stop Game chosen", [&] { ChooseMenu(f.mnuStopGame); }, false},
       {"New Game chosen", [&] { ChooseMenu(f.mnuNewGame); }, true},
       {"Restart by Enter", [&] { QTest::keyClick(window->windowHandle(), Qt::Key_Return); }, true},
@@ -317,7 +323,8 @@ TEST_F(PlayingByKeys, AnArrowSlidesTheTileBesideTheGapInItsDirection) {
   };
   const std::string gap5 = "1 2 3 4 5 . 6 7 8 9 10 11 12 13 14 15";
   const std::vector<Row> rows = {
-      {"Left brings the tile after the gap", gap5, Qt::Key_Left, "1 2 3 4 5 6 . 7 8 9 10 11 12 13 14 15"},
+      {"Left brings the tile after the gap", gap5, Qt::Key_Left,
+       "1 2 3 4 5 6 . 7 8 9 10 11 12 13 14 15"},
       {"Right the one before it", gap5, Qt::Key_Right, "1 2 3 4 . 5 6 7 8 9 10 11 12 13 14 15"},
       {"Up the one below", gap5, Qt::Key_Up, "1 2 3 4 5 9 6 7 8 . 10 11 12 13 14 15"},
       {"Down the one above", gap5, Qt::Key_Down, "1 . 3 4 5 2 6 7 8 9 10 11 12 13 14 15"},
@@ -359,7 +366,9 @@ TEST_F(PlayingByKeys, TheFirstRealDealCanBeSolvedByKeysAlone) {
   const auto moves = Solve(board);
   ASSERT_FALSE(moves.empty());
   std::string countWhenShown;
-  game.host.onMessage = [&](const ScriptedHost::Message&) { countWhenShown = f.lblMoveCount.Caption(); };
+  game.host.onMessage = [&](const ScriptedHost::Message&) {
+    countWhenShown = f.lblMoveCount.Caption();
+  };
   QWidget* focused = window->focusWidget();
   for (auto [tile, gap] : moves) Key(KeyFor(tile, gap));
   EXPECT_EQ(BoardText(f), Solved);
@@ -385,28 +394,34 @@ TEST_F(PlayingByKeys, KeysMoveNothingWhenNoGameRunsOrWhileSomethingElseHoldsTheB
   };
   const std::vector<Row> rows = {
       {"before the first game", [] {}, arrows},
-      {"stopped", [&] {
+      {"stopped",
+       [&] {
          ClickButton(f.cmdStart);
          ClickButton(f.cmdStop);
-       }, arrows},
-      {"after a win", [&] {
+       },
+       arrows},
+      {"after a win",
+       [&] {
          ForceDeal(oneFromSolved);
          ClickButton(f.cmdStart);
          Key(Qt::Key_Left);
          ASSERT_EQ(game.host.messages.size(), 1u);
          f.lblMoveCount.SetCaption("0");
-       }, arrows},
+       },
+       arrows},
       {"while the About window is open", [&] { ClickButton(f.cmdStart); },
        [&] {
          game.host.onModal = [&](rt::Form&) { arrows(); };
          ChooseMenu(f.mnuAbout);
          game.host.onModal = nullptr;
        }},
-      {"while a tile is held", [&] {
+      {"while a tile is held",
+       [&] {
          ClickButton(f.cmdStart);  // the first deal's gap is holder 5
          Press(f, HolderCentre(f, 4));
          MoveTo(f, HolderCentre(f, 4) + QPoint(3, 0));
-       }, [&] {
+       },
+       [&] {
          arrows();
          Release(f, HolderCentre(f, 4) + QPoint(3, 0));
        }},
@@ -608,15 +623,18 @@ TEST_F(Playing, HidingTheFocusedControlHandsTheFocusToTheStartButton) {
     std::function<void()> act;
   };
   const std::vector<Row> rows = {
-      {"Stop Game clicked", [&] {
+      {"Stop Game clicked",
+       [&] {
          ClickButton(f.cmdStart);
          ClickButton(f.cmdStop);
        }},
-      {"New Game chosen while Load Picture has the focus", [&] {
+      {"New Game chosen while Load Picture has the focus",
+       [&] {
          f.cmdLoadPic.SetFocus();
          ChooseMenu(f.mnuNewGame);
        }},
-      {"Enter while Use Picture has the focus", [&] {
+      {"Enter while Use Picture has the focus",
+       [&] {
          ChooseMenu(f.mnuStopGame);
          rt::testing::WidgetOf(f.chkUsePic)->setFocus();
          enter();

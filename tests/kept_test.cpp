@@ -66,9 +66,7 @@ class AsPlayer {
 
 class KeptPicture : public ::testing::Test {
  protected:
-  KeptPicture() {
-    chmod(QFile::encodeName(data.path()).constData(), 0777);
-  }
+  KeptPicture() { chmod(QFile::encodeName(data.path()).constData(), 0777); }
   QString DataKept() const { return data.filePath("tavro-puzzle/Dove.jpg"); }
   void Pick(GameFixture& game, const QString& path) {
     game.host.openAnswers.push_back(path.toStdString());

@@ -18,9 +18,9 @@
 #include <map>
 #include <set>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <sys/stat.h>
 
 #include "runtime/basic.h"
 #include "runtime/picture.h"
@@ -84,11 +84,11 @@ int NearestCell(QColor c) {
 }
 
 TEST_F(Pictures, EveryCommonVariantLoadsAndLandsCellByCell) {
-  for (const char* file : {"cells-24bit.bmp", "cells-32bit.bmp", "cells-16bit.bmp", "cells-8bit.bmp",
-                           "cells-8bit-rle.bmp", "cells-8bit-rle-delta.bmp", "cells-4bit.bmp",
-                           "cells-4bit-rle.bmp", "cells-os2.bmp", "cells-os2-v2.bmp",
-                           "cells-baseline.jpg", "cells-progressive.jpg", "cells-cmyk.jpg",
-                           "cells.gif", "cells-animated.gif"}) {
+  for (const char* file :
+       {"cells-24bit.bmp", "cells-32bit.bmp", "cells-16bit.bmp", "cells-8bit.bmp",
+        "cells-8bit-rle.bmp", "cells-8bit-rle-delta.bmp", "cells-4bit.bmp", "cells-4bit-rle.bmp",
+        "cells-os2.bmp", "cells-os2-v2.bmp", "cells-baseline.jpg", "cells-progressive.jpg",
+        "cells-cmyk.jpg", "cells.gif", "cells-animated.gif"}) {
     SCOPED_TRACE(file);
     ASSERT_TRUE(Load(Data + "/" + file));
     for (int k = 0; k < 16; ++k) EXPECT_EQ(NearestCell(CellCentre(f, k)), k) << "cell " << k;
@@ -162,15 +162,20 @@ TEST_F(Pictures, JpegsAsCamerasAndPhonesWriteThemLoadWholeAndDamagedOnesAreRefus
        Inserted(baseline, MarkerAt(baseline, '\xDB'), QByteArray(2, 0)), true},
       {"fill bytes before markers", filled, true},
       {"a phone's video appended after the picture",
-       baseline + QByteArray("\x00\x00\x00\x18" "ftypmp42", 12) + QByteArray(3000, '\x5A'), true},
+       baseline +
+           QByteArray("\x00\x00\x00\x18"
+                      "ftypmp42",
+                      12) +
+           QByteArray(3000, '\x5A'),
+       true},
       {"two pictures in one file: the first is shown", baseline + Encoded(white, "JPEG"), true},
       {"cut in the middle of the scan", baseline.left(scan + (eoi - scan) / 2), false},
       {"scan data ends before the last row, end marker present",
        baseline.left(scan + (eoi - scan) / 2) + "\xFF\xD9", false},
-      {"progressive, cut before its last scan",
-       progressive.left(MarkerAt(progressive, '\xDA', 9)), false},
-      {"progressive, cut after its first scan",
-       progressive.left(MarkerAt(progressive, '\xDA', 1)), false},
+      {"progressive, cut before its last scan", progressive.left(MarkerAt(progressive, '\xDA', 9)),
+       false},
+      {"progressive, cut after its first scan", progressive.left(MarkerAt(progressive, '\xDA', 1)),
+       false},
       {"one scan per component, cut before the last",
        multiscan.left(MarkerAt(multiscan, '\xDA', 2)), false},
       {"restart markers, cut in the middle", restart.left(restart.size() / 2), false},
@@ -267,7 +272,12 @@ TEST_F(Pictures, APhotoIsCutUprightAsItsCameraTagSays) {
   QPainter(&stored).fillRect(0, 0, 32, 32, Qt::red);
   QByteArray jpeg = Encoded(stored, "JPEG");
   const QByteArray exif = QByteArray::fromHex(
-      "FFE10022" "457869660000" "4D4D002A00000008" "0001" "011200030000000100060000" "00000000");
+      "FFE10022"
+      "457869660000"
+      "4D4D002A00000008"
+      "0001"
+      "011200030000000100060000"
+      "00000000");
   jpeg.insert(2, exif);
   WriteBytes(InApp("IMG_0042.JPG"), jpeg);
   ASSERT_TRUE(Load(InApp("IMG_0042.JPG")));
@@ -284,8 +294,13 @@ TEST_F(Pictures, ACameraTagPointingOutsideItselfIsIgnored) {
   for (const char* offset : {"FFFFFFFE", "0000FFF0", "00000020"}) {
     SCOPED_TRACE(offset);
     QByteArray jpeg = Encoded(stored, "JPEG");
-    jpeg.insert(2, QByteArray::fromHex(QByteArray("FFE10022" "457869660000" "4D4D002A") + offset +
-                                       "0001" "011200030000000100060000" "00000000"));
+    jpeg.insert(2, QByteArray::fromHex(QByteArray("FFE10022"
+                                                  "457869660000"
+                                                  "4D4D002A") +
+                                       offset +
+                                       "0001"
+                                       "011200030000000100060000"
+                                       "00000000"));
     WriteBytes(InApp("odd.jpg"), jpeg);
     ASSERT_TRUE(Load(InApp("odd.jpg")));
     // Not turned: red stays on the left.
@@ -329,7 +344,8 @@ TEST_F(Pictures, BadFilesFailQuietlyAndChangeNothing) {
     hugeBmp.replace(at, 4, QByteArray(reinterpret_cast<const char*>(&v), 4));
   }
   QByteArray hugeGif = gif;
-  hugeGif[6] = char(0x60), hugeGif[7] = char(0xEA), hugeGif[8] = char(0x60), hugeGif[9] = char(0xEA);
+  hugeGif[6] = char(0x60), hugeGif[7] = char(0xEA), hugeGif[8] = char(0x60),
+  hugeGif[9] = char(0xEA);
 
   WriteBytes(InApp("empty.jpg"), {});
   WriteBytes(InApp("garbage.jpg"), QByteArray(5000, 'x'));
@@ -342,9 +358,9 @@ TEST_F(Pictures, BadFilesFailQuietlyAndChangeNothing) {
   QDir(game.AppDir()).mkdir("folder.jpg");
   ASSERT_EQ(mkfifo(InApp("fifo.jpg").toLocal8Bit().constData(), 0600), 0);
 
-  for (const char* name : {"missing.jpg", "empty.jpg", "garbage.jpg", "notes.bmp", "cut.jpg",
-                           "cut.bmp", "cut.gif", "huge.bmp", "huge.gif", "folder.jpg", "fifo.jpg",
-                           "/dev/zero"}) {
+  for (const char* name :
+       {"missing.jpg", "empty.jpg", "garbage.jpg", "notes.bmp", "cut.jpg", "cut.bmp", "cut.gif",
+        "huge.bmp", "huge.gif", "folder.jpg", "fifo.jpg", "/dev/zero"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(Load(name[0] == '/' ? QString(name) : InApp(name), true));
     EXPECT_TRUE(f.PictureLoaded);
@@ -368,9 +384,10 @@ TEST_F(Pictures, AFixtureCutShortIsRefusedOrShowsAndKeepsExactlyTheWholePicture)
     const QImage shown = GrabClient(f);
     const QByteArray kept = Bytes(InApp("Dove.jpg"));
     const qsizetype n = whole.size();
-    std::set<qsizetype> cuts = {1, 2, 6, 10, 13, 14, 18, 20, 26, 30, 40, 54, 60, 100, 123, 200,
-                                n / 8, n / 4, n / 3, n / 2, n * 2 / 3, n * 3 / 4, n * 7 / 8,
-                                n - 100, n - 20, n - 5, n - 3, n - 2, n - 1};
+    std::set<qsizetype> cuts = {
+        1,         2,         6,         10,      13,     14,    18,    20,    26,    30,
+        40,        54,        60,        100,     123,    200,   n / 8, n / 4, n / 3, n / 2,
+        n * 2 / 3, n * 3 / 4, n * 7 / 8, n - 100, n - 20, n - 5, n - 3, n - 2, n - 1};
     for (qsizetype cut = 300; cut < n; cut += 997) cuts.insert(cut);
     for (qsizetype cut : cuts) {
       if (cut <= 0 || cut >= n) continue;
@@ -472,8 +489,7 @@ TEST_F(Pictures, AFailedWriteLeavesTheOldDefaultByteForByteAndTheTilesMatchTheCe
   // The board does not contradict the preview: the tiles wear what the cells now show.
   EXPECT_EQ(TileCentre(f, 7), QColor(Qt::darkBlue));
   EXPECT_EQ(f.chkUsePic.Value(), 1);
-  EXPECT_EQ(QDir(game.AppDir()).entryList(QDir::Files),
-            (QStringList{"Dove.jpg", "new.bmp"}));
+  EXPECT_EQ(QDir(game.AppDir()).entryList(QDir::Files), (QStringList{"Dove.jpg", "new.bmp"}));
 }
 
 TEST_F(Pictures, TheKeptPictureReplacesALinkAtItsNameAndNeverWritesThroughIt) {
@@ -499,9 +515,9 @@ TEST_F(Pictures, TheKeptPictureReplacesALinkAtItsNameAndNeverWritesThroughIt) {
     EXPECT_FALSE(kept.isSymLink());
     EXPECT_TRUE(Bytes(InApp("Dove.jpg")).startsWith("BM"));
     EXPECT_EQ(Bytes(notes), "the player's own notes\n");
-    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden |
-                                              QDir::NoDotAndDotDot),
-              QStringList{"notes.txt"});
+    EXPECT_EQ(
+        QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{"notes.txt"});
     EXPECT_EQ(QDir(game.AppDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"Dove.jpg", "new.bmp"}));
   }

@@ -18,19 +18,33 @@ namespace {
 // Each property takes the constants of its own kind: a number, or a constant meant for another
 // property, does not compile.
 template <class Value>
-concept DragModeSetting = requires(rt::Control& c, Value v) { c.SetDragMode(v); };
+concept DragModeSetting = requires(rt::Control& c, Value v) {
+  c.SetDragMode(v);
+};
 template <class Value>
-concept AlignmentSetting = requires(rt::Label& l, Value v) { l.SetAlignment(v); };
+concept AlignmentSetting = requires(rt::Label& l, Value v) {
+  l.SetAlignment(v);
+};
 template <class Value>
-concept BackStyleSetting = requires(rt::Label& l, Value v) { l.SetBackStyle(v); };
+concept BackStyleSetting = requires(rt::Label& l, Value v) {
+  l.SetBackStyle(v);
+};
 template <class Value>
-concept CheckBoxSetting = requires(rt::CheckBox& c, Value v) { c.SetValue(v); };
+concept CheckBoxSetting = requires(rt::CheckBox& c, Value v) {
+  c.SetValue(v);
+};
 template <class Value>
-concept BoxBorderSetting = requires(rt::PictureBox& p, Value v) { p.SetBorderStyle(v); };
+concept BoxBorderSetting = requires(rt::PictureBox& p, Value v) {
+  p.SetBorderStyle(v);
+};
 template <class Value>
-concept FormBorderSetting = requires(rt::Form& f, Value v) { f.SetBorderStyle(v); };
+concept FormBorderSetting = requires(rt::Form& f, Value v) {
+  f.SetBorderStyle(v);
+};
 template <class Value>
-concept ShowSetting = requires(rt::Form& f, Value v) { f.Show(v); };
+concept ShowSetting = requires(rt::Form& f, Value v) {
+  f.Show(v);
+};
 static_assert(DragModeSetting<rt::DragModeValue> && !DragModeSetting<int> &&
               !DragModeSetting<rt::AlignmentValue>);
 static_assert(AlignmentSetting<rt::AlignmentValue> && !AlignmentSetting<int> &&
@@ -47,17 +61,16 @@ static_assert(ShowSetting<rt::FormShowValue> && !ShowSetting<int>);
 
 TEST(Val, ReadsTheLeadingDecimalNumber) {
   const std::vector<std::pair<const char*, double>> rows = {
-      {"", 0},      {"0", 0},     {"15", 15},   {"  7", 7},      {"12abc", 12},
-      {"abc", 0},   {"-3", -3},   {"+4", 4},    {"2.5", 2.5},    {"1e2", 100},
-      {"1e", 1},    {".5", 0.5},  {"-", 0},     {"9 ", 9},
+      {"", 0},   {"0", 0},     {"15", 15},   {"  7", 7}, {"12abc", 12}, {"abc", 0}, {"-3", -3},
+      {"+4", 4}, {"2.5", 2.5}, {"1e2", 100}, {"1e", 1},  {".5", 0.5},   {"-", 0},   {"9 ", 9},
   };
   for (auto [text, value] : rows) EXPECT_EQ(rt::Val(text), value) << '"' << text << '"';
 }
 
 TEST(Rounding, HalvesGoToTheEvenNeighbour) {
   const std::vector<std::pair<double, long long>> rows = {
-      {0.5, 0}, {1.5, 2}, {2.5, 2}, {14.5, 14}, {7.5, 8}, {-0.5, 0}, {-1.5, -2},
-      {0.49, 0}, {0.51, 1}, {14.99, 15}, {2.4999, 2}};
+      {0.5, 0},   {1.5, 2},  {2.5, 2},  {14.5, 14},  {7.5, 8},   {-0.5, 0},
+      {-1.5, -2}, {0.49, 0}, {0.51, 1}, {14.99, 15}, {2.4999, 2}};
   for (auto [value, whole] : rows) EXPECT_EQ(rt::RoundHalfEven(value), whole) << value;
   EXPECT_EQ(rt::CInt(14.5), 14);
   EXPECT_THROW(rt::CInt(40000), rt::Error);
@@ -193,7 +206,8 @@ class ProbeTest : public ::testing::Test {
     p.Show();
   }
   void TearDown() override {
-    if (QWidget* w = rt::testing::WindowOf(p)) QTest::mouseRelease(w->windowHandle(), Qt::LeftButton);
+    if (QWidget* w = rt::testing::WindowOf(p))
+      QTest::mouseRelease(w->windowHandle(), Qt::LeftButton);
     p.Unload();
     rt::testing::UseRealClock();
   }

@@ -16,11 +16,12 @@ TEST(Session, TenPicturesAGameAndAboutLeaveNothingBehind) {
   game.Start();
   frmPicturePuzzle& f = game.main;
   ASSERT_TRUE(f.PictureLoaded);
-  const std::vector<QSize> sizes = {{64, 64},   {1, 100},   {100, 2},  {640, 480}, {480, 640},
+  const std::vector<QSize> sizes = {{64, 64},     {1, 100}, {100, 2},    {640, 480}, {480, 640},
                                     {1600, 1200}, {3, 3},   {2000, 500}, {799, 601}, {4000, 3000}};
   for (size_t i = 0; i < sizes.size(); ++i) {
     SCOPED_TRACE(i);
-    const QString path = game.appDir.filePath(QString("picture%1.%2").arg(i).arg(i % 2 ? "bmp" : "jpg"));
+    const QString path =
+        game.appDir.filePath(QString("picture%1.%2").arg(i).arg(i % 2 ? "bmp" : "jpg"));
     WriteCellPicture(path, sizes[i].width(), sizes[i].height(), i % 2 ? "BMP" : "JPEG");
     game.host.openAnswers.push_back(path.toStdString());
     ChooseMenu(f.mnuSelectPicture);
@@ -35,7 +36,10 @@ TEST(Session, TenPicturesAGameAndAboutLeaveNothingBehind) {
   ClickButton(f.cmdStop);
   ClickButton(f.cmdStart);
   EXPECT_EQ(f.lblMoveCount.Caption(), "0");
-  game.host.onModal = [&](rt::Form&) { ClickButton(game.about.cmdInfo); ClickButton(game.about.cmdOK); };
+  game.host.onModal = [&](rt::Form&) {
+    ClickButton(game.about.cmdInfo);
+    ClickButton(game.about.cmdOK);
+  };
   ChooseMenu(f.mnuAbout);
   EXPECT_FALSE(game.about.IsLoaded());
   ClickButton(f.cmdExit);

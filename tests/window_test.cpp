@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QMenu>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QTest>
 #include <QWindow>
 
@@ -31,30 +31,36 @@ class OpenedWindow : public ::testing::Test {
 TEST_F(OpenedWindow, EveryControlStandsWhereTheLayoutPutsIt) {
   std::vector<Box> boxes = {
       {"lblMoves", [](auto& f) -> rt::Control& { return f.lblMoves; }, 75, 3300, 2265, 315},
-      {"lblMoveCount", [](auto& f) -> rt::Control& { return f.lblMoveCount; }, 2325, 3300, 765, 315},
+      {"lblMoveCount", [](auto& f) -> rt::Control& { return f.lblMoveCount; }, 2325, 3300, 765,
+       315},
       {"lblDuration", [](auto& f) -> rt::Control& { return f.lblDuration; }, 75, 3750, 2265, 315},
       {"lblTime", [](auto& f) -> rt::Control& { return f.lblTime; }, 2325, 3750, 765, 315},
       // The client area is 436 x 254 pixels: 6630 x 4475 twips less a 3-pixel frame, an
       // 18-pixel caption and a 20-pixel menu bar.
-      {"picBtmPanel", [](auto& f) -> rt::Control& { return f.picBtmPanel; }, 0, 3810 - 700, 6540, 700},
+      {"picBtmPanel", [](auto& f) -> rt::Control& { return f.picBtmPanel; }, 0, 3810 - 700, 6540,
+       700},
       {"cmdStart", [](auto& f) -> rt::Control& { return f.cmdStart; }, 75, 75, 1440, 315},
       {"cmdStop", [](auto& f) -> rt::Control& { return f.cmdStop; }, 1650, 75, 1440, 315},
       {"cmdLoadPic", [](auto& f) -> rt::Control& { return f.cmdLoadPic; }, 3375, 75, 1815, 315},
       {"cmdExit", [](auto& f) -> rt::Control& { return f.cmdExit; }, 5475, 75, 915, 315},
-      {"chkDispLoadPic", [](auto& f) -> rt::Control& { return f.chkDispLoadPic; }, 150, 450, 3015, 240},
+      {"chkDispLoadPic", [](auto& f) -> rt::Control& { return f.chkDispLoadPic; }, 150, 450, 3015,
+       240},
       {"chkUsePic", [](auto& f) -> rt::Control& { return f.chkUsePic; }, 3450, 450, 1815, 240},
   };
   for (int k = 0; k < 16; ++k) {
     const int left = 75 + 750 * (k % 4), top = 75 + 750 * (k / 4);
-    boxes.push_back({"picHolder", [k](auto& f) -> rt::Control& { return f.picHolder(k); }, left, top, 765, 765});
+    boxes.push_back({"picHolder", [k](auto& f) -> rt::Control& { return f.picHolder(k); }, left,
+                     top, 765, 765});
     boxes.push_back({"picImageShow", [k](auto& f) -> rt::Control& { return f.picImageShow(k); },
                      left + 3300, top, 765, 765});
     if (k < 15)
-      boxes.push_back({"picImage", [k](auto& f) -> rt::Control& { return f.picImage(k); }, left, top, 765, 765});
+      boxes.push_back({"picImage", [k](auto& f) -> rt::Control& { return f.picImage(k); }, left,
+                       top, 765, 765});
   }
   for (const Box& b : boxes) {
     rt::Control& c = b.control(f);
-    SCOPED_TRACE(std::string(b.name) + (c.Index() >= 0 ? "(" + std::to_string(c.Index()) + ")" : ""));
+    SCOPED_TRACE(std::string(b.name) +
+                 (c.Index() >= 0 ? "(" + std::to_string(c.Index()) + ")" : ""));
     EXPECT_EQ(c.Left(), b.left);
     EXPECT_EQ(c.Top(), b.top);
     EXPECT_EQ(c.Width(), b.width);
@@ -63,8 +69,7 @@ TEST_F(OpenedWindow, EveryControlStandsWhereTheLayoutPutsIt) {
     auto pixels = [](int twips) { return static_cast<int>(rt::RoundHalfEven(twips / 15.0)); };
     if (&c == &f.picBtmPanel)  // bottom-aligned: its bottom is the client area's
       EXPECT_EQ(px, QRect(0, 254 - pixels(700), 436, pixels(700)));
-    else
-      EXPECT_EQ(px, QRect(pixels(b.left), pixels(b.top), pixels(b.width), pixels(b.height)));
+    else EXPECT_EQ(px, QRect(pixels(b.left), pixels(b.top), pixels(b.width), pixels(b.height)));
   }
 }
 
@@ -101,12 +106,16 @@ TEST_F(OpenedWindow, OpensInTheStoppedStateWithItsOuterSize) {
 
 TEST_F(OpenedWindow, MenusAreAsDesignedAndNeverGreyed) {
   const std::vector<std::pair<rt::Menu*, const char*>> menus = {
-      {&f.mnuGame, "Game"},        {&f.mnuNewGame, "New Game"},
-      {&f.mnuStopGame, "Stop Game"}, {&f.mnuExit, "Exit"},
-      {&f.mnuPicture, "Picture"},  {&f.mnuSelectPicture, "Select Picture"},
+      {&f.mnuGame, "Game"},
+      {&f.mnuNewGame, "New Game"},
+      {&f.mnuStopGame, "Stop Game"},
+      {&f.mnuExit, "Exit"},
+      {&f.mnuPicture, "Picture"},
+      {&f.mnuSelectPicture, "Select Picture"},
       {&f.mnuDisplayPictureDuringPlay, "Display Picture During Play"},
       {&f.mnuUsePictureInPuzzle, "Use Picture in Puzzle"},
-      {&f.mnuHelp, "Help"},        {&f.mnuAbout, "About"}};
+      {&f.mnuHelp, "Help"},
+      {&f.mnuAbout, "About"}};
   for (auto [menu, caption] : menus) {
     SCOPED_TRACE(menu->Name());
     EXPECT_EQ(menu->Caption(), caption);
@@ -121,8 +130,7 @@ TEST_F(OpenedWindow, MenusAreAsDesignedAndNeverGreyed) {
   const QRect row = game->actionGeometry(rt::testing::ActionOf(f.mnuSep01));
   int dark = 0;
   for (int y = row.top(); y <= row.bottom(); ++y)
-    for (int x = row.left(); x < row.left() + 15; ++x)
-      dark += qGray(look.pixel(x, y)) < 128;
+    for (int x = row.left(); x < row.left() + 15; ++x) dark += qGray(look.pixel(x, y)) < 128;
   EXPECT_EQ(dark, 0) << "a caption drawn beside the separator line";
 }
 
@@ -263,7 +271,10 @@ TEST_F(Commands, TheWindowStaysWhereThePlayerMovedIt) {
   EXPECT_EQ(f.Top(), top);
   const std::vector<std::pair<const char*, std::function<void()>>> steps = {
       {"Start", [&] { ClickButton(f.cmdStart); }},
-      {"a move", [&] { DragAlong(f, {CenterOf(f.picHolder(4)), CenterOf(f.picHolder(5))}); }},
+      {"a move",
+       [&] {
+         DragAlong(f, {CenterOf(f.picHolder(4)), CenterOf(f.picHolder(5))});
+       }},
       {"the display box", [&] { ClickButton(f.chkDispLoadPic); }},
       {"Stop", [&] { ClickButton(f.cmdStop); }},
       {"New Game", [&] { ChooseMenu(f.mnuNewGame); }},

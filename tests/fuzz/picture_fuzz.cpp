@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PuzzleTestAccess::LoadPuzzlePicture(game->main, path.toStdString(), false);
   if (PuzzleTestAccess::LoadPuzzlePicture(game->main, path.toStdString(), true)) {
     // What was kept must load again: the save may not write a file it cannot read.
-    if (!PuzzleTestAccess::LoadPuzzlePicture(game->main, game->appDir.filePath("Dove.jpg").toStdString(), false))
+    if (!PuzzleTestAccess::LoadPuzzlePicture(
+            game->main, game->appDir.filePath("Dove.jpg").toStdString(), false))
       std::abort();
     PuzzleTestAccess::PaintTiles(game->main);
   }

@@ -126,7 +126,8 @@ std::string BoardText(frmPicturePuzzle& f) {
   for (int h = 0; h < 16; ++h) {
     std::string cell = ".";
     for (int t = 0; t < 15; ++t)
-      if (f.picImage(t).Left() == f.picHolder(h).Left() && f.picImage(t).Top() == f.picHolder(h).Top())
+      if (f.picImage(t).Left() == f.picHolder(h).Left() &&
+          f.picImage(t).Top() == f.picHolder(h).Top())
         cell = std::to_string(t + 1);
     out << (h ? " " : "") << cell;
   }

@@ -50,14 +50,14 @@ void frmAbout::Design() {
     rt::Control& control;
     int left, top, width, height;
   };
-  for (const Box& b : {Box{cmdOK, 4680, 1920, 1260, 345}, Box{picIcon(0), 5280, 120, 855, 945},
-                       Box{lblTitle, 1560, 120, 3405, 480}, Box{lblVersion, 2760, 960, 885, 225},
-                       Box{lblCopyright(1), 120, 2760, 3495, 225},
-                       Box{lblCopyright(2), 120, 2520, 3615, 225},
-                       Box{lblCopyright(3), 1920, 600, 2655, 345},
-                       Box{picIcon(1), 120, 120, 1125, 1095}, Box{lblInfo(0), 960, 1440, 4365, 345},
-                       Box{cmdInfo, 4680, 2520, 1260, 345}, Box{lblInfo(1), 240, 3480, 5685, 465},
-                       Box{lblInfo(2), 240, 4080, 5805, 585}, Box{lblInfo(3), 240, 4800, 5685, 465}}) {
+  for (const Box& b :
+       {Box{cmdOK, 4680, 1920, 1260, 345}, Box{picIcon(0), 5280, 120, 855, 945},
+        Box{lblTitle, 1560, 120, 3405, 480}, Box{lblVersion, 2760, 960, 885, 225},
+        Box{lblCopyright(1), 120, 2760, 3495, 225}, Box{lblCopyright(2), 120, 2520, 3615, 225},
+        Box{lblCopyright(3), 1920, 600, 2655, 345}, Box{picIcon(1), 120, 120, 1125, 1095},
+        Box{lblInfo(0), 960, 1440, 4365, 345}, Box{cmdInfo, 4680, 2520, 1260, 345},
+        Box{lblInfo(1), 240, 3480, 5685, 465}, Box{lblInfo(2), 240, 4080, 5805, 585},
+        Box{lblInfo(3), 240, 4800, 5685, 465}}) {
     b.control.Move(b.left, b.top);
     b.control.SetWidth(b.width);
     b.control.SetHeight(b.height);

@@ -146,8 +146,8 @@ void frmPicturePuzzle::Design() {
   mnuHelp.SetCaption("Help");
   mnuAbout.SetCaption("About");
 
-  std::vector<rt::Control*> tabs{&picHolder(0), &picImage(0), &picImageShow(0), &picBtmPanel,
-                                 &cmdStart,     &cmdStop,     &cmdLoadPic,       &cmdExit,
+  std::vector<rt::Control*> tabs{&picHolder(0),   &picImage(0), &picImageShow(0), &picBtmPanel,
+                                 &cmdStart,       &cmdStop,     &cmdLoadPic,      &cmdExit,
                                  &chkDispLoadPic, &chkUsePic};
   for (int i = 1; i < 16; ++i) tabs.push_back(&picHolder(i));
   for (int i = 1; i < 15; ++i) tabs.push_back(&picImage(i));

@@ -43,10 +43,10 @@ void frmPicturePuzzle::ArrangeControls() {
     rt::Control& control;
     int width, height, left, top;
   };
-  for (const Place& p : {Place{cmdStart, 1440, 315, 75, 75}, Place{cmdStop, 1440, 315, 1650, 75},
-                         Place{cmdLoadPic, 1815, 315, 3375, 75}, Place{cmdExit, 915, 315, 5475, 75},
-                         Place{chkDispLoadPic, 3015, 240, 150, 450},
-                         Place{chkUsePic, 1815, 240, 3450, 450}}) {
+  for (const Place& p :
+       {Place{cmdStart, 1440, 315, 75, 75}, Place{cmdStop, 1440, 315, 1650, 75},
+        Place{cmdLoadPic, 1815, 315, 3375, 75}, Place{cmdExit, 915, 315, 5475, 75},
+        Place{chkDispLoadPic, 3015, 240, 150, 450}, Place{chkUsePic, 1815, 240, 3450, 450}}) {
     p.control.SetWidth(p.width);
     p.control.SetHeight(p.height);
     p.control.SetLeft(p.left);
