@@ -29,6 +29,11 @@ entry=$prefix/share/applications/$id.desktop
 grep -qx "Exec=$prefix/bin/tavro-puzzle" "$entry" || fail "the desktop entry does not start the installed program"
 grep -qx "Icon=$id" "$entry" || fail "no icon named"
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$entry" || fail "invalid desktop entry"; fi
+# The arrow keys play the whole game: a software centre that lists the game for keyboard players
+# learns it from the metainfo, a reader of the manual page from its description.
+grep -q '<control>keyboard</control>' "$prefix/share/metainfo/$id.metainfo.xml" ||
+  fail "the metainfo does not say the game is played by keyboard too"
+grep -qi 'arrow key' "$prefix/share/man/man6/tavro-puzzle.6" || fail "the manual page leaves out the arrow keys"
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >/dev/null ||
     fail "invalid metainfo: $(appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml")"
