@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 #include "runtime/detail.h"
 #include "runtime/forms.h"
@@ -55,6 +56,28 @@ void ChoosePlatform() {
   const char* display = std::getenv("DISPLAY");
   if (wayland && *wayland && display && XServerReachable(display))
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
+// True when a compositor listens where WAYLAND_DISPLAY points: a name in XDG_RUNTIME_DIR, or a
+// path of its own.
+bool WaylandReachable() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  if (!name || !*name) return false;
+  std::string path = name;
+  if (path.front() != '/') {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) return false;
+    path = std::string(runtime) + "/" + path;
+  }
+  sockaddr_un address{};
+  if (path.size() >= sizeof address.sun_path) return false;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size());
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return connected;
 }
 
 }  // namespace
@@ -100,15 +123,25 @@ std::optional<int> Application::HandleCommandLine(int argc, char** argv, const P
   // A core application is enough to read the arguments, and needs no display.
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  // Qt's own options, which the toolkit reads later, as "-platform xcb"; listed by --help-all.
+  auto makeParser = [&info](QCommandLineParser& parser, bool listQt) {
+    parser.setApplicationDescription(QString::fromStdString(info.description));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const std::pair<const char*, const char*> qtOptions[] = {
+        {"platform", "Qt: the platform to run on (xcb, wayland)"},
+        {"display", "Qt: the X display to open the windows on"},
+        {"style", "Qt: the widget style"},
+        {"qwindowgeometry", "Qt: the first window's geometry"},
+        {"qwindowtitle", "Qt: the first window's title"}};
+    for (const auto& [name, description] : qtOptions) {
+      QCommandLineOption qtOption(QString::fromLatin1(name), QString::fromLatin1(description),
+                                  QStringLiteral("value"));
+      if (!listQt) qtOption.setFlags(QCommandLineOption::HiddenFromHelp);
+      parser.addOption(qtOption);
+    }
+  };
   QCommandLineParser parser;
-  parser.setApplicationDescription(QString::fromStdString(info.description));
-  // Qt's own options, which the toolkit reads later, as "-platform xcb".
-  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  for (const char* name : {"platform", "display", "style", "qwindowgeometry", "qwindowtitle"}) {
-    QCommandLineOption qtOption(QString::fromLatin1(name), QString(), QStringLiteral("value"));
-    qtOption.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOption(qtOption);
-  }
+  makeParser(parser, false);
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
   const QString command = QString::fromStdString(info.command);
@@ -123,8 +156,12 @@ std::optional<int> Application::HandleCommandLine(int argc, char** argv, const P
     return refuse(error);
   }
   if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+    QCommandLineParser all;
+    makeParser(all, true);
+    all.addHelpOption();
+    all.addVersionOption();
     // helpText names the program from the running application, which is not there yet.
-    QString text = parser.helpText();
+    QString text = (parser.isSet(help) ? parser : all).helpText();
     const qsizetype usage = text.indexOf(QLatin1Char('\n'));
     text.replace(0, usage, QStringLiteral("Usage: %1 [options]").arg(command));
     std::fputs(qPrintable(text), stdout);
@@ -137,6 +174,8 @@ std::optional<int> Application::HandleCommandLine(int argc, char** argv, const P
   // The platform the player named wins over the environment, for the display check too.
   if (parser.isSet(QStringLiteral("platform")))
     setenv("QT_QPA_PLATFORM", qPrintable(parser.value(QStringLiteral("platform"))), 1);
+  if (parser.isSet(QStringLiteral("display")))
+    setenv("DISPLAY", qPrintable(parser.value(QStringLiteral("display"))), 1);
   if (!parser.positionalArguments().isEmpty())
     return refuse(
         QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
@@ -147,12 +186,22 @@ bool Application::DisplayAvailable(std::string& why) {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   const std::string p = platform ? platform : "";
   if (!p.empty() && p.rfind("xcb", 0) != 0 && p.rfind("wayland", 0) != 0) return true;
+  // Qt ends the program with an abort when the display it is given does not answer, so the
+  // check connects, as Qt would, instead of trusting the variables.
   const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((display && *display) || (wayland && *wayland)) return true;
-  why =
-      "there is no desktop session to open a window in; start it from your desktop's menu, "
-      "or from a terminal within your desktop session";
+  const bool x = display && XServerReachable(display);
+  const bool wayland = WaylandReachable();
+  if (p.rfind("xcb", 0) == 0 ? x : p.rfind("wayland", 0) == 0 ? wayland : x || wayland) {
+    // Qt would try X first and abort when only a compositor is there.
+    if (p.empty() && !x) setenv("QT_QPA_PLATFORM", "wayland", 1);
+    return true;
+  }
+  const char* waylandName = std::getenv("WAYLAND_DISPLAY");
+  const bool named = (display && *display) || (waylandName && *waylandName);
+  why = named ? "the desktop session's display does not answer; start it from your desktop's "
+                "menu, or from a terminal within your desktop session"
+              : "there is no desktop session to open a window in; start it from your desktop's "
+                "menu, or from a terminal within your desktop session";
   return false;
 }
 

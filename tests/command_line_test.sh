@@ -32,6 +32,23 @@ run; status=$?
 [ $status -eq 1 ] || fail "no display: status $status"
 grep -q 'start it from your desktop' "$err" || fail "no display: '$(cat "$err")'"
 grep -q 'QT_QPA_PLATFORM' "$err" && fail "no display: names a test variable"
+# A display that does not answer is told like a missing one, not left to Qt, which aborts.
+for setting in "DISPLAY=:999" "WAYLAND_DISPLAY=tavro-no-such-compositor" "QT_QPA_PLATFORM=xcb DISPLAY=:999" \
+    "QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=tavro-no-such-compositor"; do
+  # shellcheck disable=SC2086
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $setting "$program" >"$out" 2>"$err"
+  status=$?
+  [ $status -eq 1 ] || fail "$setting: status $status, not 1"
+  grep -q 'start it from your desktop' "$err" || fail "$setting: '$(head -n1 "$err")'"
+  [ "$(wc -l <"$err")" -eq 1 ] || fail "$setting: not one line on standard error"
+done
+run -display :999; status=$?
+[ $status -eq 1 ] || fail "-display :999: status $status, not 1"
+# --help-all adds Qt's options, which --help leaves out.
+run --help-all
+grep -q -- '-platform' "$out" || fail "--help-all: Qt's options not listed"
+run --help
+grep -q -- '-platform' "$out" && fail "--help: lists Qt's options"
 # Qt's own options pass through: a platform named on the command line needs no display.
 runtime=$(mktemp -d)
 XDG_RUNTIME_DIR=$runtime timeout 3 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
