@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 
+#include "bench/memory.h"
 #include "runtime/basic.h"
 #include "runtime/picture.h"
 #include "runtime/qt_testing.h"
@@ -54,24 +55,6 @@ QString StartUpPicture(int kind) {
     rt::SavePicture(rt::LoadPicture(dir.filePath("photo.bmp").toStdString()), path.toStdString());
   }
   return path;
-}
-
-// Kilobytes of resident memory at the peak since the last reset, or now.
-long Resident(const char* field) {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  char line[256];
-  long kb = 0;
-  while (f && std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, field, std::strlen(field)) == 0)
-      kb = std::atol(line + std::strlen(field));
-  if (f) std::fclose(f);
-  return kb;
-}
-void ResetPeak() {
-  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", f);
-    std::fclose(f);
-  }
 }
 
 // From the splash closing to the main window on screen: layout, the default picture loaded

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 
+#include "bench/memory.h"
 #include "runtime/basic.h"
 #include "runtime/picture.h"
 #include "tests/support/harness.h"
@@ -97,24 +98,6 @@ void Decode(const QByteArray& data) {
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     benchmark::DoNotOptimize(pixels.get());
-  }
-}
-
-// Kilobytes of resident memory now, or at the peak since the last reset.
-long Resident(const char* field) {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  char line[256];
-  long kb = 0;
-  while (f && std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, field, std::strlen(field)) == 0)
-      kb = std::atol(line + std::strlen(field));
-  if (f) std::fclose(f);
-  return kb;
-}
-void ResetPeak() {
-  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", f);
-    std::fclose(f);
   }
 }
 

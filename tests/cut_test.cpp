@@ -32,16 +32,6 @@ int MaxChannelDistance(const QImage& a, const QImage& b) {
   return worst;
 }
 
-QByteArray Bytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
-
 // A bottom-up 24-bit bitmap turned into the same picture stored top-down, which only Qt's
 // reader takes.
 QByteArray TopDown(const QByteArray& bottomUp, int w, int h) {

@@ -18,10 +18,6 @@
 
 namespace {
 
-QByteArray Bytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 void WriteSolid(const QString& path, QColor colour) {
   QImage image(64, 64, QImage::Format_RGB32);
   image.fill(colour);

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QFile>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include <sstream>
 
@@ -155,4 +156,15 @@ void WriteCellPicture(const QString& path, int w, int h, const char* format) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) image.setPixelColor(x, y, CellColour(y * 4 / h * 4 + x * 4 / w));
   image.save(path, format, 100);
+}
+
+QByteArray Bytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  ASSERT_EQ(f.write(bytes), bytes.size());
 }

@@ -98,6 +98,10 @@ std::string BoardText(frmPicturePuzzle& f);
 // Puts tile t on the holder the text names, through the board model itself.
 void SetBoard(frmPicturePuzzle& f, const std::string& board);
 
+// A whole file's bytes (none when it cannot be read), and a file written with exactly these.
+QByteArray Bytes(const QString& path);
+void WriteBytes(const QString& path, const QByteArray& bytes);
+
 // Writes a picture of w x h pixels whose 4 x 4 cells each have their own colour.
 QColor CellColour(int k);
 void WriteCellPicture(const QString& path, int w, int h, const char* format = "BMP");
