@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QWindow>
 
 #include "runtime/detail.h"
 
@@ -67,6 +68,13 @@ class QtHost final : public Host {
     if (!form.IsLoaded()) return;
     auto& f = detail::FormAccess::Impl(form);
     f.window->setWindowModality(Qt::ApplicationModal);
+    // Without an owner X makes a modal window transient for the program as a whole, and a
+    // window manager then minimises it alone, leaving the blocked window with no way back to
+    // it; tied to the window that opened it, the two are minimised and restored together.
+    if (QWidget* owner = OwnerFor(f.window)) {
+      f.window->winId();
+      f.window->windowHandle()->setTransientParent(owner->windowHandle());
+    }
     detail::ShowWindow(form);
     if (!form.IsLoaded()) return;
     QEventLoop loop;
@@ -77,6 +85,18 @@ class QtHost final : public Host {
 
  private:
   static QWidget* ActiveWindow() { return QApplication::activeWindow(); }
+  // The visible window a modal one is opened from: the active one, else any shown form. The
+  // splash at start-up has none.
+  static QWidget* OwnerFor(const QWidget* modal) {
+    auto usable = [modal](QWidget* w) {
+      return w && w != modal && w->isWindow() && w->isVisible() && !w->isMinimized() &&
+             w->windowHandle();
+    };
+    if (QWidget* active = ActiveWindow(); usable(active)) return active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (usable(w) && detail::FormOfWindow(w)) return w;
+    return nullptr;
+  }
   QString lastFolder_;
 };
 
