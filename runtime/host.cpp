@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QWindow>
@@ -33,6 +36,14 @@ class QtHost final : public Host {
   int MsgBox(const std::string& prompt, int, const std::string& title) override {
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title),
                     QString::fromStdString(prompt), QMessageBox::Ok, ActiveWindow());
+    // Qt sizes the box for its prompt and gives the title little more than its width in the
+    // program's font; the window manager draws it larger, beside its buttons, and cuts it off.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+      const QMargins margins = grid->contentsMargins();
+      const int room = TitleRoom(box.windowTitle()) - margins.left() - margins.right();
+      grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                    grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
     return vbOK;
   }
@@ -84,7 +95,16 @@ class QtHost final : public Host {
   }
 
  private:
+  static constexpr int TitleBarAllowance = 100;
   static QWidget* ActiveWindow() { return QApplication::activeWindow(); }
+  // The width a title bar needs for the whole title: window managers draw it in the desktop's
+  // title font, not the program's, mostly bold, and keep room beside it for the window menu
+  // and three buttons.
+  static int TitleRoom(const QString& title) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title) + TitleBarAllowance;
+  }
   // The visible window a modal one is opened from: the active one, else any shown form. The
   // splash at start-up has none.
   static QWidget* OwnerFor(const QWidget* modal) {
