@@ -6,8 +6,12 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QWindow>
 
 #include "runtime/detail.h"
 
@@ -32,6 +36,14 @@ class QtHost final : public Host {
   int MsgBox(const std::string& prompt, int, const std::string& title) override {
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title),
                     QString::fromStdString(prompt), QMessageBox::Ok, ActiveWindow());
+    // Qt sizes the box for its prompt and gives the title little more than its width in the
+    // program's font; the window manager draws it larger, beside its buttons, and cuts it off.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+      const QMargins margins = grid->contentsMargins();
+      const int room = TitleRoom(box.windowTitle()) - margins.left() - margins.right();
+      grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                    grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
     return vbOK;
   }
@@ -67,6 +79,13 @@ class QtHost final : public Host {
     if (!form.IsLoaded()) return;
     auto& f = detail::FormAccess::Impl(form);
     f.window->setWindowModality(Qt::ApplicationModal);
+    // Without an owner X makes a modal window transient for the program as a whole, and a
+    // window manager then minimises it alone, leaving the blocked window with no way back to
+    // it; tied to the window that opened it, the two are minimised and restored together.
+    if (QWidget* owner = OwnerFor(f.window)) {
+      f.window->winId();
+      f.window->windowHandle()->setTransientParent(owner->windowHandle());
+    }
     detail::ShowWindow(form);
     if (!form.IsLoaded()) return;
     QEventLoop loop;
@@ -76,7 +95,28 @@ class QtHost final : public Host {
   }
 
  private:
+  static constexpr int TitleBarAllowance = 100;
   static QWidget* ActiveWindow() { return QApplication::activeWindow(); }
+  // The width a title bar needs for the whole title: window managers draw it in the desktop's
+  // title font, not the program's, mostly bold, and keep room beside it for the window menu
+  // and three buttons.
+  static int TitleRoom(const QString& title) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title) + TitleBarAllowance;
+  }
+  // The visible window a modal one is opened from: the active one, else any shown form. The
+  // splash at start-up has none.
+  static QWidget* OwnerFor(const QWidget* modal) {
+    auto usable = [modal](QWidget* w) {
+      return w && w != modal && w->isWindow() && w->isVisible() && !w->isMinimized() &&
+             w->windowHandle();
+    };
+    if (QWidget* active = ActiveWindow(); usable(active)) return active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (usable(w) && detail::FormOfWindow(w)) return w;
+    return nullptr;
+  }
   QString lastFolder_;
 };
 

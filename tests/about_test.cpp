@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include "runtime/basic.h"
@@ -159,6 +160,34 @@ TEST_F(AboutCommand, IsAFixedToolWindowLaidOutAsDesigned) {
     EXPECT_FALSE(a.cmdOK.Default() || a.cmdOK.Cancel());
   };
   ChooseMenu(game.main.mnuAbout);
+}
+
+// The real host's modal loop: the window manager keeps a modal window with the window that
+// opened it (minimising one minimises both) only if it is transient for that window.
+TEST(RealModal, TheAboutWindowBelongsToTheWindowThatOpenedItAndTheSplashToNone) {
+  GameFixture game;
+  rt::SetHost(nullptr);
+  QWindow* splashOwner = nullptr;
+  bool splashShown = false;
+  QTimer::singleShot(0, [&] {
+    splashShown = Shown(game.about);
+    splashOwner = rt::testing::WindowOf(game.about)->windowHandle()->transientParent();
+    rt::testing::AdvanceClock(2000);
+  });
+  game.Start();
+  EXPECT_TRUE(splashShown);
+  EXPECT_EQ(splashOwner, nullptr) << "the main window is not shown yet";
+  ASSERT_TRUE(Shown(game.main));
+
+  QWindow* aboutOwner = nullptr;
+  QTimer::singleShot(0, [&] {
+    aboutOwner = rt::testing::WindowOf(game.about)->windowHandle()->transientParent();
+    ClickButton(game.about.cmdOK);
+  });
+  ChooseMenu(game.main.mnuAbout);
+  rt::SetHost(&game.host);
+  EXPECT_FALSE(game.about.IsLoaded());
+  EXPECT_EQ(aboutOwner, rt::testing::WindowOf(game.main)->windowHandle());
 }
 
 TEST(AboutArtwork, ShowsThePicturesBesideTheProgramAtTheirOwnSize) {

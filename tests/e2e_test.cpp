@@ -436,6 +436,53 @@ TEST(UnderAWindowManager, WindowsStayWhereThePlayerMovedThem) {
   EXPECT_EQ(desktop.ClientGeometry(id).topLeft(), placed);
 }
 
+// Minimised as the window manager's button does it, restored as a taskbar does.
+TEST(UnderAWindowManager, AModalWindowIsMinimisedAndRestoredWithTheWindowThatOpenedIt) {
+  Desktop desktop(true);
+  ASSERT_TRUE(desktop.Ready()) << "Xvfb or openbox did not start";
+  desktop.Launch();
+  auto iconic = [&](const QString& id) {
+    return desktop.Tool("xprop", {"-id", id, "WM_STATE"}).contains("Iconic");
+  };
+  // The splash has no window to go with; minimised, it still ends on time.
+  const QString splash = desktop.FindWindow("About Tavro Puzzle", 10000);
+  ASSERT_FALSE(splash.isEmpty());
+  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(splash); }, 5s));
+  desktop.Tool("xdotool", {"windowminimize", splash});
+  QString id;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        id = desktop.FindWindow("Tavro Puzzle", 0);
+        return !id.isEmpty() && desktop.WindowShown(id);
+      },
+      6s))
+      << "the main window opens after a minimised splash";
+  EXPECT_FALSE(iconic(id));
+  std::this_thread::sleep_for(500ms);
+
+  const QRect window = desktop.ClientGeometry(id);
+  const auto titles = MenuTitles(desktop.Screenshot(), window);
+  ASSERT_EQ(titles.size(), 3u);
+  desktop.Click({titles[2], window.top() + 9});
+  std::this_thread::sleep_for(400ms);
+  desktop.Click({titles[2] + 10, window.top() + 26});  // Help > About
+  const QString about = desktop.FindWindow("About Tavro Puzzle", 5000);
+  ASSERT_FALSE(about.isEmpty());
+  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(about); }, 5s));
+  std::this_thread::sleep_for(300ms);
+
+  desktop.Tool("xdotool", {"windowminimize", about});
+  EXPECT_TRUE(WaitFor([&] { return iconic(about) && iconic(id); }, 3s))
+      << "the blocked main window goes with it";
+  desktop.Tool("xdotool", {"windowactivate", id});
+  ASSERT_TRUE(WaitFor([&] { return !iconic(id) && !iconic(about); }, 3s));
+  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(about); }, 3s));
+  std::this_thread::sleep_for(300ms);
+  desktop.Click(desktop.ClientGeometry(about).topLeft() + QPoint(312 + 42, 128 + 11));  // OK
+  EXPECT_TRUE(WaitFor([&] { return !desktop.WindowShown(about); }, 3s)) << "on top, and answers";
+  EXPECT_EQ(desktop.App().state(), QProcess::Running);
+}
+
 QColor Piece(int k) { return QColor::fromHsv(k * 22, 220, 120 + (k % 4) * 40); }
 
 TEST_F(RealWindowWithPicture, APicturePickedInTheDialogCutsIntoCellsAndTiles) {

@@ -4,7 +4,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 
@@ -398,6 +402,34 @@ TEST_F(ProbeTest, OuterSizesReadBackAsSetAndLoseTheClassicFrame) {
   // 5480 twips are 365.3 pixels, 365 less 44 of frame, caption and menu bar.
   EXPECT_EQ(rt::testing::ClientOf(p)->size(), QSize(222 - 6, 365 - 44));
   EXPECT_EQ(p.ScaleHeight(), 321 * 15);
+}
+
+// The real message box, on the offscreen screen: its title bar, drawn by the window manager in
+// bold beside the window menu and three buttons, shows the whole title.
+TEST(RealMessageBox, IsWideEnoughForItsWholeTitle) {
+  struct Row {
+    const char* name;
+    std::string prompt, title;
+  };
+  for (const Row& r : {Row{"the win message", "You Have Won the Game!!!", "Congratulations!!!"},
+                       Row{"a long title", "Done.", "A title much longer than its short prompt"},
+                       Row{"a long prompt", std::string(120, 'w'), "Note"}}) {
+    SCOPED_TRACE(r.name);
+    int width = 0, promptWidth = 0;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      width = box->width();
+      promptWidth = box->findChild<QLabel*>("qt_msgbox_label")->width();
+      box->accept();
+    });
+    rt::MsgBox(r.prompt, rt::vbOKOnly, r.title);
+    QFont bold = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    bold.setBold(true);
+    EXPECT_GE(width,
+              QFontMetrics(bold).horizontalAdvance(QString::fromStdString(r.title)) + 4 * 22);
+    EXPECT_GT(width, promptWidth);
+  }
 }
 
 }  // namespace
