@@ -58,6 +58,10 @@ void FormAccess::CreateState(Menu& m, QMenuBar* bar) {
     if (bar->actions().isEmpty()) AddMenuKey(bar);
     s.menu = bar->addMenu(QString());
     s.menu->installEventFilter(new MenuCloseKeys(s.menu));
+    // F10 can open a menu while a tile is held: the menu takes the pointer, and the release
+    // would never reach the drag.
+    Form& form = m.form_;
+    QObject::connect(s.menu, &QMenu::aboutToShow, &s.guard, [&form] { DragCancel(form); });
     s.action = s.menu->menuAction();
     return;
   }

@@ -717,3 +717,17 @@ TEST_F(PlayingByKeys, WhileAMenuIsOpenTheArrowsWalkItAndAfterEscTheyMoveTilesAga
   EXPECT_NE(BoardText(f), dealt);
   EXPECT_EQ(f.lblMoveCount.Caption(), "1");
 }
+
+TEST_F(PlayingByKeys, AMenuOpenedOverAHeldTileEndsTheDrag) {
+  ClickButton(f.cmdStart);  // the first deal's gap is holder 5
+  Press(f, HolderCentre(f, 4));
+  MoveTo(f, HolderCentre(f, 4) + QPoint(3, 0));
+  ASSERT_TRUE(rt::testing::DragOutlineOf(f)->isVisible());
+  Key(Qt::Key_F10);  // the button is still down
+  ASSERT_TRUE(QApplication::activePopupWidget());
+  EXPECT_FALSE(rt::testing::DragOutlineOf(f)->isVisible());
+  Key(Qt::Key_Escape);
+  Release(f, HolderCentre(f, 5));
+  EXPECT_EQ(GapOf(f), 5);
+  EXPECT_EQ(f.lblMoveCount.Caption(), "0");
+}
