@@ -63,6 +63,8 @@ class KeyPreviewFilter final : public QObject {
       if (w->windowHandle() == o) window = w;
     Form* form = window ? FormOfWindow(window) : nullptr;
     if (!form || !form->KeyPreview() || !form->KeyDown) return false;
+    // An open menu takes every key, the arrows first, though the window's own focus stays put.
+    if (QApplication::activePopupWidget()) return false;
     // The menu bar, when it has the keyboard, is not one of the window's controls.
     if (QWidget* focus = window->focusWidget(); focus && !IsControlWidget(focus)) return false;
     auto* ke = static_cast<QKeyEvent*>(e);

@@ -1,15 +1,67 @@
 // Menus: the bar, its menus and their items, whose check marks only code moves.
 #include "runtime/forms.h"
 
+#include <QKeyEvent>
+#include <QMenu>
+#include <QShortcut>
+
 #include "runtime/detail.h"
 
 namespace rt::detail {
+
+namespace {
+
+// F10 opens the first menu, as on the common Linux desktops: the menus have no access keys,
+// and without a platform theme Alt alone does not reach the bar.
+void AddMenuKey(QMenuBar* bar) {
+  auto* key = new QShortcut(QKeySequence(Qt::Key_F10), bar);
+  key->setContext(Qt::WindowShortcut);
+  QObject::connect(key, &QShortcut::activated, bar, [bar] {
+    const QList<QAction*> menus = bar->actions();
+    if (menus.isEmpty() || !menus.first()->menu()) return;
+    bar->setActiveAction(menus.first());
+    // Its first item lit, as when the arrows walk on to the next menu.
+    QMenu* menu = menus.first()->menu();
+    for (QAction* item : menu->actions())
+      if (!item->isSeparator() && item->isVisible() && item->isEnabled()) {
+        menu->setActiveAction(item);
+        break;
+      }
+  });
+}
+
+// Esc, or F10 again, closes a menu of the bar and hands the keys back to the window. Left to
+// itself the menu would leave the bar holding the keyboard, and the arrows would walk the bar
+// instead of moving tiles.
+class MenuCloseKeys final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    const auto* ke = static_cast<QKeyEvent*>(e);
+    if (ke->modifiers() != Qt::NoModifier ||
+        (ke->key() != Qt::Key_Escape && ke->key() != Qt::Key_F10))
+      return false;
+    static_cast<QMenu*>(o)->hide();
+    return true;
+  }
+};
+
+}  // namespace
 
 void FormAccess::CreateState(Menu& m, QMenuBar* bar) {
   m.impl_ = std::make_unique<MenuImpl>();
   MenuImpl& s = *m.impl_;
   if (!m.parent_) {
+    if (bar->actions().isEmpty()) AddMenuKey(bar);
     s.menu = bar->addMenu(QString());
+    s.menu->installEventFilter(new MenuCloseKeys(s.menu));
+    // F10 can open a menu while a tile is held: the menu takes the pointer, and the release
+    // would never reach the drag.
+    Form& form = m.form_;
+    QObject::connect(s.menu, &QMenu::aboutToShow, &s.guard, [&form] { DragCancel(form); });
     s.action = s.menu->menuAction();
     return;
   }

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "runtime/detail.h"
@@ -52,10 +53,14 @@ QString WithoutAccessKey(const std::string& caption) {
 
 namespace {
 
+// Four filled strips, not a stroked rectangle: a pen centred on the edge would put half of
+// the top and left lines outside the widget at any device ratio above one.
 void DrawBorder(QPainter& p, const QRect& r) {
-  p.setPen(QPen(Qt::black, 1));
-  p.setBrush(Qt::NoBrush);
-  p.drawRect(r.adjusted(0, 0, -1, -1));
+  const int w = r.width(), h = r.height();
+  p.fillRect(QRect(r.left(), r.top(), w, 1), Qt::black);
+  p.fillRect(QRect(r.left(), r.bottom(), w, 1), Qt::black);
+  p.fillRect(QRect(r.left(), r.top(), 1, h), Qt::black);
+  p.fillRect(QRect(r.right(), r.top(), 1, h), Qt::black);
 }
 
 class PictureWidget final : public QWidget {
@@ -109,10 +114,20 @@ QWidget* NewLabelWidget(Control& c, QWidget* parent) { return new LabelWidget(c,
 bool IsLabelWidget(const QObject* o) { return dynamic_cast<const LabelWidget*>(o); }
 bool IsPictureWidget(const QObject* o) { return dynamic_cast<const PictureWidget*>(o); }
 
+namespace {
+
+// Rounded up: at a fractional ratio a drawing one device pixel short leaves a line of the
+// background between it and the right or bottom border.
+QSize DeviceSize(QSize size, double dpr) {
+  return QSize(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
+}
+
+}  // namespace
+
 QImage BlankImage(const ControlImpl& s, double dpr) {
   const int b = s.borderStyle == vbFixedSingle ? 1 : 0;
   const int w = std::max(0, Pixels(s.width) - 2 * b), h = std::max(0, Pixels(s.height) - 2 * b);
-  QImage img(QSize(w, h) * dpr, QImage::Format_ARGB32_Premultiplied);
+  QImage img(DeviceSize(QSize(w, h), dpr), QImage::Format_ARGB32_Premultiplied);
   img.setDevicePixelRatio(dpr);
   img.fill(ToQColor(s.back));
   if (const QImage* pic = PictureAccess::Image(s.picture)) {
@@ -127,7 +142,8 @@ void FitImage(ControlImpl& s) {
   const double dpr = s.widget ? s.widget->devicePixelRatioF() : 1.0;
   const int b = s.borderStyle == vbFixedSingle ? 1 : 0;
   const QSize inner(std::max(0, Pixels(s.width) - 2 * b), std::max(0, Pixels(s.height) - 2 * b));
-  if (!s.image.isNull() && s.image.size() == inner * dpr && s.image.devicePixelRatio() == dpr)
+  if (!s.image.isNull() && s.image.size() == DeviceSize(inner, dpr) &&
+      s.image.devicePixelRatio() == dpr)
     return;  // a move, not a resize
   QImage fresh = BlankImage(s, dpr);
   if (!s.image.isNull() && !fresh.isNull()) {

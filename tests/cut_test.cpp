@@ -16,6 +16,7 @@
 
 #include "runtime/cut.h"
 #include "runtime/picture.h"
+#include "runtime/qt_testing.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -368,3 +369,44 @@ TEST(LowMemory, ALargePhotoNeverHangs) {
 }
 
 }  // namespace
+
+TEST_F(Cells, EveryBorderIsOneLogicalPixelAndMeetsThePicture) {
+  const QColor picture(200, 40, 120);
+  WriteSolid(InApp("solid.bmp"), 64, 64, picture);
+  ASSERT_TRUE(Load(InApp("solid.bmp"), false));
+  f.chkUsePic.SetValue(rt::vbChecked);  // the tiles wear the pieces too
+  std::vector<std::pair<std::string, const rt::Control*>> cells;
+  for (int i = 0; i < 15; ++i) cells.emplace_back("tile " + std::to_string(i), &f.picImage(i));
+  for (int k = 0; k < 16; ++k)
+    cells.emplace_back("preview cell " + std::to_string(k), &f.picImageShow(k));
+  const double d = qApp->devicePixelRatio();
+  for (const auto& [name, cell] : cells) {
+    SCOPED_TRACE(name);
+    const QImage got =
+        rt::testing::WidgetOf(*cell)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(got.width(), got.height());
+    // Each border's width in device pixels, read across the middle of the cell.
+    auto run = [&](QPoint from, QPoint step) {
+      int n = 0;
+      for (QPoint p = from; got.rect().contains(p) && got.pixel(p) == qRgb(0, 0, 0); p += step) ++n;
+      return n;
+    };
+    const int mid = got.width() / 2, last = got.width() - 1;
+    const int top = run({mid, 0}, {0, 1}), bottom = run({mid, last}, {0, -1});
+    const int left = run({0, mid}, {1, 0}), right = run({last, mid}, {-1, 0});
+    // One logical pixel each: as many device pixels as the ratio gives, never a sliver more.
+    for (int side : {top, bottom, left, right}) {
+      EXPECT_GE(side, int(std::floor(d)));
+      EXPECT_LE(side, int(std::ceil(d)));
+    }
+    if (d == std::floor(d)) {
+      EXPECT_TRUE(top == bottom && left == right && top == left);
+    }
+    // The picture fills all that lies inside them: no line of the background shows.
+    QImage expected(got.size(), QImage::Format_RGB32);
+    expected.fill(Qt::black);
+    QPainter(&expected).fillRect(QRect(QPoint(left, top), QPoint(last - right, last - bottom)),
+                                 picture);
+    EXPECT_EQ(got, expected) << top << " " << right << " " << bottom << " " << left;
+  }
+}

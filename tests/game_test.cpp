@@ -1,7 +1,9 @@
 // Playing the game: the deal, starting and stopping with the clock, and moves made by dragging.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTest>
 
 #include <array>
@@ -658,3 +660,74 @@ TEST_F(Playing, EnterStartsAGame) {
 }
 
 }  // namespace
+
+TEST_F(PlayingByKeys, F10OpensTheGameMenuWhoseItemsTheArrowsAndEnterChoose) {
+  struct Row {
+    const char* name;
+    std::vector<Qt::Key> keys;  // after F10
+    std::function<bool()> chosen;
+  };
+  const size_t dialogs = game.host.openRequests.size(), modals = game.host.modalForms.size();
+  const std::vector<Row> rows = {
+      {"New Game, the first item", {Qt::Key_Return}, [&] { return f.cmdStop.Visible(); }},
+      {"Stop Game, the second",
+       {Qt::Key_Down, Qt::Key_Return},
+       [&] { return !f.cmdStop.Visible(); }},
+      {"Select Picture, one menu to the right",
+       {Qt::Key_Right, Qt::Key_Return},
+       [&] { return game.host.openRequests.size() == dialogs + 1; }},
+      {"About, round to the left",
+       {Qt::Key_Left, Qt::Key_Return},
+       [&] { return game.host.modalForms.size() == modals + 1; }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    // The offscreen platform does not always hand activation back when a menu closes.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_FALSE(r.chosen());
+    Key(Qt::Key_F10);
+    auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open, rt::testing::ActionOf(f.mnuGame)->menu());
+    EXPECT_EQ(open->activeAction(), rt::testing::ActionOf(f.mnuNewGame));
+    for (Qt::Key k : r.keys) Key(k);
+    EXPECT_TRUE(r.chosen());
+    EXPECT_FALSE(QApplication::activePopupWidget());
+  }
+}
+
+TEST_F(PlayingByKeys, WhileAMenuIsOpenTheArrowsWalkItAndAfterEscTheyMoveTilesAgain) {
+  ClickButton(f.cmdStart);  // the first deal's gap is holder 5, tiles on every side
+  const std::string dealt = BoardText(f);
+  QWidget* focused = window->focusWidget();
+  for (Qt::Key close : {Qt::Key_Escape, Qt::Key_F10}) {
+    SCOPED_TRACE(close == Qt::Key_Escape ? "Esc" : "F10 again");
+    Key(Qt::Key_F10);
+    ASSERT_TRUE(QApplication::activePopupWidget());
+    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Right}) Key(k);
+    EXPECT_EQ(BoardText(f), dealt);
+    EXPECT_EQ(f.lblMoveCount.Caption(), "0");
+    Key(close);
+    EXPECT_FALSE(QApplication::activePopupWidget());
+    // Nothing of the bar keeps the keyboard: the window's focus is where it was.
+    EXPECT_EQ(QApplication::focusWidget(), focused);
+  }
+  Key(Qt::Key_Left);
+  EXPECT_NE(BoardText(f), dealt);
+  EXPECT_EQ(f.lblMoveCount.Caption(), "1");
+}
+
+TEST_F(PlayingByKeys, AMenuOpenedOverAHeldTileEndsTheDrag) {
+  ClickButton(f.cmdStart);  // the first deal's gap is holder 5
+  Press(f, HolderCentre(f, 4));
+  MoveTo(f, HolderCentre(f, 4) + QPoint(3, 0));
+  ASSERT_TRUE(rt::testing::DragOutlineOf(f)->isVisible());
+  Key(Qt::Key_F10);  // the button is still down
+  ASSERT_TRUE(QApplication::activePopupWidget());
+  EXPECT_FALSE(rt::testing::DragOutlineOf(f)->isVisible());
+  Key(Qt::Key_Escape);
+  Release(f, HolderCentre(f, 5));
+  EXPECT_EQ(GapOf(f), 5);
+  EXPECT_EQ(f.lblMoveCount.Caption(), "0");
+}

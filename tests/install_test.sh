@@ -34,6 +34,7 @@ if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$ent
 grep -q '<control>keyboard</control>' "$prefix/share/metainfo/$id.metainfo.xml" ||
   fail "the metainfo does not say the game is played by keyboard too"
 grep -qi 'arrow key' "$prefix/share/man/man6/tavro-puzzle.6" || fail "the manual page leaves out the arrow keys"
+grep -q 'F10' "$prefix/share/man/man6/tavro-puzzle.6" || fail "the manual page leaves out F10 for the menus"
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >/dev/null ||
     fail "invalid metainfo: $(appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml")"
