@@ -61,6 +61,19 @@ class Pictures : public ::testing::Test {
   bool Load(const QString& path, bool save = false) {
     return PuzzleTestAccess::LoadPuzzlePicture(f, path.toStdString(), save);
   }
+  // Loads and keeps a picture while a file-size limit fails every write past 50 kB, which it
+  // does even for root, who may write into any folder.
+  bool LoadWithWritesCutAt50KB(const QString& path) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 50 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool result = Load(path, true);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    return result;
+  }
   GameFixture game;
   frmPicturePuzzle& f = game.main;
 };
@@ -463,15 +476,7 @@ TEST_F(Pictures, AFailedWriteLeavesTheOldDefaultByteForByteAndTheTilesMatchTheCe
   ChooseMenu(f.mnuUsePictureInPuzzle);  // the tiles wear the yellow picture
   ASSERT_EQ(TileCentre(f, 7), QColor(Qt::yellow));
   WriteSolid(InApp("new.bmp"), 200, 200, Qt::darkBlue);  // 120 kB as a bitmap
-  // A file-size limit fails the write even for root, who may write into any folder.
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 50 * 1024;
-  setrlimit(RLIMIT_FSIZE, &small);
-  const bool result = Load(InApp("new.bmp"), true);
-  setrlimit(RLIMIT_FSIZE, &saved);
+  const bool result = LoadWithWritesCutAt50KB(InApp("new.bmp"));
   EXPECT_FALSE(result);
   EXPECT_EQ(Bytes(InApp("Dove.jpg")), before);
   // The cut itself went through, as it comes before the write.
@@ -517,14 +522,7 @@ TEST_F(Pictures, TheKeptPictureReplacesALinkAtItsNameAndNeverWritesThroughIt) {
   QFile::remove(InApp("Dove.jpg"));
   ASSERT_TRUE(QFile::link(notes, InApp("Dove.jpg")));
   WriteSolid(InApp("new.bmp"), 200, 200, Qt::darkBlue);
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 50 * 1024;
-  setrlimit(RLIMIT_FSIZE, &small);
-  const bool result = Load(InApp("new.bmp"), true);
-  setrlimit(RLIMIT_FSIZE, &saved);
+  const bool result = LoadWithWritesCutAt50KB(InApp("new.bmp"));
   EXPECT_FALSE(result);
   EXPECT_EQ(QFileInfo(InApp("Dove.jpg")).symLinkTarget(), notes);
   EXPECT_EQ(Bytes(notes), "the player's own notes\n");
