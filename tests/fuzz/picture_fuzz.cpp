@@ -1,11 +1,13 @@
 // Arbitrary bytes as a picture file, through the main window's own loading, cutting and save.
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 
 #include <cstdint>
 #include <cstdlib>
 
 #include "runtime/app.h"
+#include "runtime/picture.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -34,6 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!f.open(QIODevice::WriteOnly)) std::abort();
     f.write(reinterpret_cast<const char*>(data), qint64(size));
   }
+  // A picture the game takes that is larger than 16 megapixels costs minutes under the
+  // sanitizers (decoded, cut, kept as up to a gigabyte and read back) and would starve the
+  // search. It runs the same code as a smaller one, and the picture tests load and keep one at
+  // the size limit; headers claiming more than the limit still go through, to be refused.
+  const QSize claimed = QImageReader(path).size();
+  const long long pixels = (long long)claimed.width() * std::abs(claimed.height());
+  if (pixels > (1LL << 24) && pixels <= rt::MaxPicturePixels) return 0;
   // As at start-up (a JPEG may be decoded smaller), then as through the dialog.
   PuzzleTestAccess::LoadPuzzlePicture(game->main, path.toStdString(), false);
   if (PuzzleTestAccess::LoadPuzzlePicture(game->main, path.toStdString(), true)) {
