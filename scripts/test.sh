@@ -52,10 +52,26 @@ echo "The picture tests and the fuzz regressions under Valgrind's memcheck:"
 # the other two runs of the suite load it.
 start=$SECONDS
 memcheck=(valgrind --tool=memcheck --error-exitcode=1 --leak-check=no --track-origins=yes --quiet)
-QT_QPA_PLATFORM=offscreen QT_ENABLE_REGEXP_JIT=0 "${memcheck[@]}" build-test/picture_test \
-  --gtest_filter='-*SizeLimit*'
+# memcheck runs a program on one core: the tests are shared out among several runs.
+shards=$((jobs < 8 ? jobs : 8))
+pids=()
+for ((i = 0; i < shards; i++)); do
+  GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i QT_QPA_PLATFORM=offscreen QT_ENABLE_REGEXP_JIT=0 \
+    "${memcheck[@]}" build-test/picture_test --gtest_filter='-*SizeLimit*' \
+    >"$scratch/memcheck-$i.log" 2>&1 &
+  pids+=($!)
+done
 QT_QPA_PLATFORM=offscreen QT_ENABLE_REGEXP_JIT=0 "${memcheck[@]}" build-test/picture_fuzz_replay \
   tests/fuzz/regressions/*
+memcheck_failed=0
+for i in "${!pids[@]}"; do
+  if ! wait "${pids[$i]}"; then
+    cat "$scratch/memcheck-$i.log"
+    memcheck_failed=1
+  fi
+done
+[ $memcheck_failed -eq 0 ] || { echo "memcheck found a fault in the picture tests"; exit 1; }
+grep -h -E '^\[  PASSED  \]' "$scratch"/memcheck-*.log
 echo "Valgrind: $((SECONDS - start)) s"
 
 echo "The desktop entry and the AppStream metainfo:"
