@@ -776,19 +776,24 @@ TEST_F(Pictures, DuringAGameTheFacesChangeAndNoTileMoves) {
   EXPECT_LE(Distance(TileCentre(f, 5), CellColour(5)), 3) << "tile 5 wears piece 5 wherever it is";
 }
 
-TEST_F(Pictures, TheDialogShowsEveryJpegNameAndCameraNamesInCapitals) {
+TEST_F(Pictures, TheDialogShowsEveryPictureNameAndCameraNamesInCapitals) {
   rt::SetHost(nullptr);  // the real dialog, on the offscreen screen
   QDir dir(game.AppDir());
   dir.mkdir("photos");
-  for (const char* name : {"photos/IMG_0042.JPG", "photos/beach.jpeg", "photos/scan.jpe",
-                           "photos/web.jfif", "photos/logo.gif", "photos/icon.bmp"})
+  for (const char* name :
+       {"photos/IMG_0042.JPG", "photos/beach.jpeg", "photos/scan.jpe", "photos/web.jfif",
+        "photos/logo.gif", "photos/icon.bmp", "photos/Screenshot.PNG", "photos/saved.webp",
+        "photos/scan.tif", "photos/fax.TIFF", "photos/IMG_0043.HEIC", "photos/burst.heif",
+        "photos/phone.avif"})
     WriteCellPicture(dir.filePath(name), 20, 20, "JPEG");
   WriteBytes(dir.filePath("photos/notes.txt"), "x");
   const std::map<std::string, std::string> expected = {
       {"Bitmap", "icon.bmp"},
       {"JPEG", "beach.jpeg IMG_0042.JPG scan.jpe web.jfif"},
       {"GIF", "logo.gif"},
-      {"All Picture Types", "beach.jpeg icon.bmp IMG_0042.JPG logo.gif scan.jpe web.jfif"}};
+      {"All Picture Types",
+       "beach.jpeg burst.heif fax.TIFF icon.bmp IMG_0042.JPG IMG_0043.HEIC logo.gif phone.avif "
+       "saved.webp scan.jpe scan.tif Screenshot.PNG web.jfif"}};
   std::map<std::string, std::string> listed;  // by the choice's description
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());

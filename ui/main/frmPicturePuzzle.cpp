@@ -125,9 +125,12 @@ void frmPicturePuzzle::Design() {
 
   cdgOpen.DialogTitle = "Load Picture";
   // Every name a JPEG goes by: where the filter was first written, *.jpg matched .jpeg too.
+  // The last choice shows besides what players have today: screenshots, pictures saved from
+  // the web, scans and phone photos.
   cdgOpen.Filter =
       "Bitmap|*.bmp|JPEG|*.jpg;*.jpeg;*.jpe;*.jfif|GIF|*.gif|"
-      "All Picture Types|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.gif";
+      "All Picture Types|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.gif;"
+      "*.png;*.webp;*.tif;*.tiff;*.heic;*.heif;*.avif";
   // Open on every picture the player may have, not on bitmaps alone.
   cdgOpen.FilterIndex = 4;
   cdgOpen.FileName.clear();
