@@ -10,9 +10,12 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QMimeData>
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+#include <QWindow>
 
 #include <csignal>
 #include <map>
@@ -774,6 +777,94 @@ TEST_F(Pictures, DuringAGameTheFacesChangeAndNoTileMoves) {
   EXPECT_EQ(BoardText(f), board);
   EXPECT_EQ(f.lblMoveCount.Caption(), "0");
   EXPECT_LE(Distance(TileCentre(f, 5), CellColour(5)), 3) << "tile 5 wears piece 5 wherever it is";
+}
+
+// A drag from another program entering the window over the board, then its drop: whether the
+// window took the entry, and the drop.
+std::pair<bool, bool> DropOnWindow(rt::Form& form, const QMimeData& data) {
+  // Through the window system's side of the window, as a real drag comes, which finds the
+  // widget under the pointer that takes drops.
+  QWindow* window = rt::testing::WindowOf(form)->windowHandle();
+  const QPointF at = ClientToWindow(form, {100, 100});
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &enter);
+  if (!enter.isAccepted()) return {false, false};
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &drop);
+  return {true, drop.isAccepted() && drop.dropAction() == Qt::CopyAction};
+}
+
+TEST_F(Pictures, OneDroppedFileLoadsAsIfPickedAndAnythingElseOrDuringAGameIsRefused) {
+  WriteCellPicture(InApp("holiday.jpg"), 120, 120, "JPEG");
+  WriteCellPicture(InApp("other.png"), 64, 64, "PNG");
+  WriteBytes(InApp("notes.txt"), "not a picture");
+  auto files = [](std::vector<QString> paths) {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& p : paths) urls << (p.contains("://") ? QUrl(p) : QUrl::fromLocalFile(p));
+    data->setUrls(urls);
+    return data;
+  };
+  auto text = [] {
+    auto* data = new QMimeData;
+    data->setText("holiday.jpg");
+    return data;
+  };
+  struct Row {
+    const char* name;
+    std::function<QMimeData*()> data;
+    bool running;
+    bool taken;  // the window takes the drag and its drop
+    bool loads;  // and the picture is cut, kept and worn by the tiles
+  };
+  const std::vector<Row> rows = {
+      {"one picture file", [&] { return files({InApp("holiday.jpg")}); }, false, true, true},
+      {"one file that is no picture: taken, and it fails as quietly as in the dialog",
+       [&] { return files({InApp("notes.txt")}); }, false, true, false},
+      {"two picture files",
+       [&] {
+         return files({InApp("holiday.jpg"), InApp("other.png")});
+       },
+       false, false, false},
+      {"a picture on the web", [&] { return files({"https://example.org/holiday.jpg"}); }, false,
+       false, false},
+      {"a local file and a web address",
+       [&] {
+         return files({InApp("holiday.jpg"), "https://example.org/a.jpg"});
+       },
+       false, false, false},
+      {"text, not files", text, false, false, false},
+      {"one picture file while a game runs", [&] { return files({InApp("holiday.jpg")}); }, true,
+       false, false},
+  };
+  ChooseMenu(f.mnuUsePictureInPuzzle);  // picture faces, once there is a picture
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    WriteSolid(InApp("white.bmp"), 64, 64, Qt::white);
+    ASSERT_TRUE(Load(InApp("white.bmp"), true));
+    PuzzleTestAccess::PaintTiles(f);
+    if (r.running) ClickButton(f.cmdStart);
+    const std::string board = BoardText(f);
+    const QImage before = GrabClient(f);
+    const QByteArray keptBefore = Bytes(InApp("Dove.jpg"));
+    const std::unique_ptr<QMimeData> data(r.data());
+    const auto [entered, dropped] = DropOnWindow(f, *data);
+    EXPECT_EQ(entered, r.taken);
+    EXPECT_EQ(dropped, r.taken);
+    if (r.loads) {
+      for (int k = 0; k < 16; ++k) EXPECT_EQ(NearestCell(CellCentre(f, k)), k) << "cell " << k;
+      for (int t : {0, 5, 14}) EXPECT_EQ(NearestCell(TileCentre(f, t)), t) << "tile " << t;
+      EXPECT_NE(Bytes(InApp("Dove.jpg")), keptBefore);
+      EXPECT_TRUE(Bytes(InApp("Dove.jpg")).startsWith("BM"));
+    } else {
+      EXPECT_EQ(GrabClient(f), before);
+      EXPECT_EQ(Bytes(InApp("Dove.jpg")), keptBefore);
+    }
+    EXPECT_EQ(BoardText(f), board);
+    if (r.running) ClickButton(f.cmdStop);
+  }
+  EXPECT_TRUE(game.host.messages.empty());
+  EXPECT_TRUE(game.host.openRequests.empty());
 }
 
 TEST_F(Pictures, TheDialogShowsEveryPictureNameAndCameraNamesInCapitals) {
