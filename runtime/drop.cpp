@@ -49,10 +49,12 @@ class DropFilter final : public QObject {
     if (watched != f.window || !f.client) return false;
     const QPoint at = f.client->mapFrom(f.window, drop->position().toPoint());
     const int x = at.x() * TwipsPerPixel, y = at.y() * TwipsPerPixel;
+    // Read once, as the drag enters: over X the drop's own data may no longer be offered by
+    // the time it lands, and a drag carries the same data all the way.
     if (e->type() == QEvent::DragEnter) data_ = DataOf(drop->mimeData());
     int effect = vbDropEffectCopy;
     if (e->type() == QEvent::Drop) {
-      const DataObject data = DataOf(drop->mimeData());
+      const DataObject data = std::move(data_);
       data_ = {};
       if (form_.OLEDragDrop) form_.OLEDragDrop(data, effect, x, y);
     } else if (form_.OLEDragOver) {
