@@ -16,7 +16,7 @@ case "${1:-}" in
                desktop-file-utils appstream dpkg-dev debhelper lintian qt6-gtk-platformtheme
                at-spi2-core python3-pyatspi dbus-daemon) ;;
   --package) packages+=(dpkg-dev debhelper lintian) ;;
-  --system-check) packages+=(debootstrap xvfb x11-utils xdotool imagemagick) ;;
+  --system-check) packages+=(debootstrap xvfb x11-utils xdotool imagemagick libheif-examples) ;;
   --wayland-check) packages+=(weston xwayland qt6-wayland xdotool) ;;
 esac
 
