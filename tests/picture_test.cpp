@@ -331,6 +331,11 @@ TEST_F(Pictures, EveryPictureAPlayerHasLoadsUprightAndABrokenOneIsRefused) {
       EXPECT_EQ(Bytes(InApp("Dove.jpg")), keptBefore);
     }
   }
+  // A HEIC's alpha plane: the transparent cell shows what lay under it.
+  ASSERT_TRUE(Load(InApp("white.bmp")));
+  ASSERT_TRUE(Load(Data + "/cells-alpha.heic"));
+  EXPECT_LE(Distance(CellCentre(f, 15), Qt::white), 3);
+  EXPECT_EQ(NearestCell(CellCentre(f, 14)), 14);
 }
 
 TEST_F(Pictures, TheStartUpPictureGivesPieceKToCellKAndTileK) {

@@ -119,5 +119,8 @@ heif-enc -q 90 -A -o turned.avif turned.png >/dev/null
 convert cells.png -flop mirrored.png
 heif-enc -q 90 -o mirrored.heic mirrored.png >/dev/null
 "$python3" add-heif-transform.py mirrored.heic cells-mirrored.heic imir 1
-rm cells48.png turned.png turned.heic turned.avif mirrored.png mirrored.heic
+# The grey cell transparent, as an alpha plane beside the colour.
+convert cells.png -transparent "#808080" PNG32:alpha.png
+heif-enc -q 90 -o cells-alpha.heic alpha.png >/dev/null
+rm cells48.png turned.png turned.heic turned.avif mirrored.png mirrored.heic alpha.png
 rm cells16.png
