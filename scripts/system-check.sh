@@ -10,7 +10,6 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh --system-check
 deb=${1:-$(ls build-deb/tavro-puzzle_*.deb 2>/dev/null | head -n1)}
 [ -f "$deb" ] || { echo "system-check: no package; run scripts/package.sh first"; exit 1; }
-display=${CHECK_DISPLAY:-:41}
 # The same mirror this machine installs from.
 mirror=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null ||
          awk '/^deb / {print $2; exit}' /etc/apt/sources.list)
@@ -23,7 +22,7 @@ cleanup() {
   [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
   wait 2>/dev/null
   for m in tmp/.X11-unix proc dev/pts dev; do mountpoint -q "$root/$m" && umount -l "$root/$m"; done
-  rm -rf "$root" "$log" "${shots:-}"
+  rm -rf "$root" "$log" "$root.display" "${shots:-}"
 }
 trap cleanup EXIT
 step() { echo "system-check: $*"; }
@@ -47,8 +46,12 @@ convert -size 200x200 xc:'#ff0000' "$shots/red.png"
 heif-enc -q 95 -o "$root/home/player/red.heic" "$shots/red.png" >/dev/null
 chroot "$root" chown player /home/player/red.heic
 
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+# The server picks a free display and writes its number: others may run beside this one.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$root.display" >/dev/null 2>&1 &
 xvfb=$!
+for _ in $(seq 50); do [ -s "$root.display" ] && break; sleep 0.1; done
+[ -s "$root.display" ] || fail "Xvfb did not start"
+display=:$(head -n1 "$root.display")
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 mkdir -p "$root/tmp/.X11-unix"
 mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
