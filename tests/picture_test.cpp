@@ -504,12 +504,15 @@ TEST_F(Pictures, BadFilesFailQuietlyAndChangeNothing) {
   EXPECT_TRUE(game.host.messages.empty());
 }
 
-TEST_F(Pictures, AFixtureCutShortIsRefusedOrShowsAndKeepsExactlyTheWholePicture) {
+// One format's fixtures at a time, so that runs of the suite split among processes (memcheck's)
+// share the formats out.
+class CutShort : public Pictures, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CutShort, AFixtureIsRefusedOrShowsAndKeepsExactlyTheWholePicture) {
   // Memory the decoder never wrote must not reach the screen or the kept file: a cut file is
   // refused, unless what is missing decodes to nothing (an end marker, a GIF's trailer).
-  QStringList fixtures = QDir(Data).entryList(
-      {"*.bmp", "*.jpg", "*.gif", "*.png", "*.webp", "*.tif", "*.heic", "*.avif"}, QDir::Files);
-  ASSERT_GE(fixtures.size(), 20);
+  const QStringList fixtures = QDir(Data).entryList({GetParam()}, QDir::Files);
+  ASSERT_FALSE(fixtures.isEmpty());
   WriteSolid(InApp("white.bmp"), 64, 64, Qt::white);
   for (const QString& name : fixtures) {
     const QByteArray whole = Bytes(Data + "/" + name);
@@ -541,6 +544,13 @@ TEST_F(Pictures, AFixtureCutShortIsRefusedOrShowsAndKeepsExactlyTheWholePicture)
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, CutShort,
+                         ::testing::Values("*.bmp", "*.jpg", "*.gif", "*.png", "*.webp", "*.tif",
+                                           "*.heic", "*.avif"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param + 2);
+                         });
 
 TEST_F(Pictures, APhotoOfFiftyFourMegapixelsLoads) {
   // Past Qt's default limit of 128 MiB for a decoded picture, within the game's.
