@@ -1,4 +1,5 @@
-// The player's picture commands: pick a picture, and switch between picture and number faces.
+// The player's picture commands: pick a picture or drop one on the window, and switch between
+// picture and number faces.
 #include "ui/main/frmPicturePuzzle.h"
 
 void frmPicturePuzzle::cmdLoadPic_Click() {
@@ -25,4 +26,24 @@ void frmPicturePuzzle::mnuUsePictureInPuzzle_Click() {
     mnuUsePictureInPuzzle.SetChecked(true);
     chkUsePic.SetValue(rt::vbChecked);
   }
+}
+
+// One file, and only while the game is stopped, when the dialog's button is there to pick one:
+// a game under way keeps its picture unless the player asks through the menu.
+bool frmPicturePuzzle::TakesDroppedPicture(const rt::DataObject& Data) {
+  return cmdLoadPic.Visible() && Data.Files.size() == 1;
+}
+
+void frmPicturePuzzle::Form_OLEDragOver(const rt::DataObject& Data, int& Effect, int, int,
+                                        rt::DragOverState) {
+  if (!TakesDroppedPicture(Data)) Effect = rt::vbDropEffectNone;
+}
+
+void frmPicturePuzzle::Form_OLEDragDrop(const rt::DataObject& Data, int& Effect, int, int) {
+  if (!TakesDroppedPicture(Data)) {
+    Effect = rt::vbDropEffectNone;
+    return;
+  }
+  // As if picked in the dialog, failing as quietly.
+  if (LoadPuzzlePicture(Data.Files.front(), true)) PaintTiles();
 }

@@ -38,6 +38,15 @@ enum FormShowValue { vbModeless = 0, vbModal = 1 };
 // Key codes as the classic run time numbers them, and the Shift argument's bits.
 enum KeyCodeValue { vbKeyLeft = 37, vbKeyUp = 38, vbKeyRight = 39, vbKeyDown = 40 };
 enum ShiftValue { vbShiftMask = 1, vbCtrlMask = 2, vbAltMask = 4 };
+// Drops from other programs, such as files from a file manager.
+enum OLEDropModeValue { vbOLEDropNone = 0, vbOLEDropManual = 1 };
+enum OLEDropEffectValue { vbDropEffectNone = 0, vbDropEffectCopy = 1 };
+
+// What another program drags over a window: the files, when it is files and nothing but
+// files on this computer; else no files at all.
+struct DataObject {
+  std::vector<std::string> Files;
+};
 
 // A trappable run-time error, numbered as the classic run time numbers them.
 class Error : public std::runtime_error {
@@ -358,9 +367,18 @@ class Form {
   bool KeyPreview() const;
   void SetKeyPreview(bool on);
 
+  // Manual: OLEDragOver hears a drag from another program over the window, OLEDragDrop its
+  // drop. Each is handed Effect as vbDropEffectCopy; a handler that sets vbDropEffectNone
+  // refuses, and the pointer shows it. None refuses every drop without asking.
+  OLEDropModeValue OLEDropMode() const;
+  void SetOLEDropMode(OLEDropModeValue mode);
+
   std::function<void(Control& source, int x, int y, DragOverState state)> DragOver;
   std::function<void(Control& source, int x, int y)> DragDrop;
   std::function<void(int& KeyCode, int Shift)> KeyDown;
+  std::function<void(const DataObject& Data, int& Effect, int x, int y, DragOverState state)>
+      OLEDragOver;
+  std::function<void(const DataObject& Data, int& Effect, int x, int y)> OLEDragDrop;
 
  protected:
   // Design-time values of the window and its controls, applied at every load.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 
 #include "runtime/bitmap.h"
 #include "runtime/detail.h"
+#include "runtime/heif.h"
 #include "runtime/jpeg.h"
 
 namespace rt {
@@ -173,7 +175,54 @@ bool GifComplete(const QByteArray& d) {
   return false;
 }
 
+// A TIFF's first picture is whole when everything its directory points to, every strip or
+// tile and every long value such as the palette, lies inside the file: libtiff warns of what
+// is missing and Qt's reader shows the picture all the same.
+bool TiffComplete(const QByteArray& d) {
+  if (d.size() < 8) return false;
+  const bool big = d[0] == 'M';
+  auto u16 = [&](qint64 at) -> std::uint32_t {
+    const std::uint32_t a = std::uint8_t(d[at]), b = std::uint8_t(d[at + 1]);
+    return big ? a << 8 | b : b << 8 | a;
+  };
+  auto u32 = [&](qint64 at) -> std::uint32_t {
+    return big ? u16(at) << 16 | u16(at + 2) : u16(at + 2) << 16 | u16(at);
+  };
+  const qint64 ifd = u32(4);
+  if (ifd + 2 > d.size()) return false;
+  const qint64 entries = u16(ifd);
+  if (ifd + 2 + 12 * entries > d.size()) return false;
+  // The values of a SHORT or LONG array: inside the entry when they fit, else where it points.
+  auto values = [&](qint64 entry, std::vector<std::uint32_t>& out) {
+    const std::uint32_t type = u16(entry + 2), count = u32(entry + 4);
+    if ((type != 3 && type != 4) || count == 0) return false;
+    const qint64 width = type == 3 ? 2 : 4;
+    const qint64 at = count * width > 4 ? qint64(u32(entry + 8)) : entry + 8;
+    out.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+      out[i] = type == 3 ? u16(at + i * width) : u32(at + i * width);
+    return true;
+  };
+  std::vector<std::uint32_t> offsets, counts;
+  for (qint64 i = 0; i < entries; ++i) {
+    const qint64 entry = ifd + 2 + 12 * i;
+    static constexpr int sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+    const std::uint32_t type = u16(entry + 2);
+    const qint64 bytes = type < std::size(sizes) ? sizes[type] * qint64(u32(entry + 4)) : 0;
+    if (bytes > 4 && u32(entry + 8) + bytes > d.size()) return false;
+    const std::uint32_t tag = u16(entry);
+    if ((tag == 273 || tag == 324) && !values(entry, offsets)) return false;
+    if ((tag == 279 || tag == 325) && !values(entry, counts)) return false;
+  }
+  if (offsets.empty() || offsets.size() != counts.size()) return false;
+  for (size_t i = 0; i < offsets.size(); ++i)
+    if (qint64(offsets[i]) + counts[i] > d.size()) return false;
+  return true;
+}
+
 bool Complete(const QByteArray& d) {
+  if (d.startsWith(QByteArray("II*\0", 4)) || d.startsWith(QByteArray("MM\0*", 4)))
+    return TiffComplete(d);
   if (d.startsWith("\xFF\xD8")) return JpegComplete(d);
   if (d.startsWith("BM")) return BmpComplete(d);
   if (d.startsWith("GIF8")) return GifComplete(d);
@@ -217,7 +266,12 @@ Picture Load(const std::string& path, QSize atLeast) {
     jpeg = detail::DecodeJpeg(data, MaxPicturePixels * 4, image, atLeast, &fullSize);
   if (jpeg == detail::JpegResult::Damaged || jpeg == detail::JpegResult::TooLarge)
     throw Error(errInvalidPicture, "Invalid picture");
-  if (jpeg == detail::JpegResult::NotHandled) {
+  detail::HeifResult heif = detail::HeifResult::NotHandled;
+  if (jpeg == detail::JpegResult::NotHandled)
+    heif = detail::DecodeHeif(data, MaxPicturePixels, image);
+  if (heif == detail::HeifResult::Damaged || heif == detail::HeifResult::TooLarge)
+    throw Error(errInvalidPicture, "Invalid picture");
+  if (jpeg == detail::JpegResult::NotHandled && heif == detail::HeifResult::NotHandled) {
     if (!Complete(data)) throw Error(errInvalidPicture, "Invalid picture");
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);

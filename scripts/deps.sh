@@ -6,17 +6,17 @@ set -euo pipefail
 
 packages=(
   g++ make cmake pkg-config
-  qt6-base-dev libjpeg62-turbo-dev
+  qt6-base-dev libjpeg62-turbo-dev libheif-dev qt6-image-formats-plugins
   fontconfig fonts-dejavu-core fonts-liberation
 )
 case "${1:-}" in
   --tests)
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev
-               xvfb xauth xdotool x11-utils imagemagick libjpeg-turbo-progs valgrind openbox clang clang-format libclang-rt-14-dev
+               xvfb xauth xdotool x11-utils imagemagick libjpeg-turbo-progs libheif-examples valgrind openbox clang clang-format libclang-rt-14-dev
                desktop-file-utils appstream dpkg-dev debhelper lintian qt6-gtk-platformtheme
                at-spi2-core python3-pyatspi dbus-daemon) ;;
   --package) packages+=(dpkg-dev debhelper lintian) ;;
-  --system-check) packages+=(debootstrap xvfb x11-utils xdotool imagemagick) ;;
+  --system-check) packages+=(debootstrap xvfb x11-utils xdotool imagemagick libheif-examples) ;;
   --wayland-check) packages+=(weston xwayland qt6-wayland xdotool) ;;
 esac
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the package into a throwaway Debian 12 root as a new player's machine would get it,
-# starts the installed game in Xvfb, loads a picture through the open-file dialog, restarts
+# starts the installed game in Xvfb, loads a phone's HEIC photo through the open-file dialog
+# (the package's own dependencies must bring its decoder), restarts
 # the game and checks that the picture was kept in the player's data folder and comes back.
 # Needs root (debootstrap, chroot) and the package from scripts/package.sh; takes minutes.
 # Usage: scripts/system-check.sh [package.deb]
@@ -9,7 +10,6 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh --system-check
 deb=${1:-$(ls build-deb/tavro-puzzle_*.deb 2>/dev/null | head -n1)}
 [ -f "$deb" ] || { echo "system-check: no package; run scripts/package.sh first"; exit 1; }
-display=${CHECK_DISPLAY:-:41}
 # The same mirror this machine installs from.
 mirror=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null ||
          awk '/^deb / {print $2; exit}' /etc/apt/sources.list)
@@ -22,7 +22,7 @@ cleanup() {
   [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
   wait 2>/dev/null
   for m in tmp/.X11-unix proc dev/pts dev; do mountpoint -q "$root/$m" && umount -l "$root/$m"; done
-  rm -rf "$root" "$log" "${shots:-}"
+  rm -rf "$root" "$log" "$root.display" "${shots:-}"
 }
 trap cleanup EXIT
 step() { echo "system-check: $*"; }
@@ -42,11 +42,16 @@ chroot "$root" dpkg -L tavro-puzzle | grep -E '^/usr/(games|share/games|share/ap
   sed 's/^/  installed: /'
 chroot "$root" useradd -m player
 shots=$(mktemp -d)
-convert -size 200x200 xc:'#ff0000' "BMP3:$root/home/player/red.bmp"
-chroot "$root" chown player /home/player/red.bmp
+convert -size 200x200 xc:'#ff0000' "$shots/red.png"
+heif-enc -q 95 -o "$root/home/player/red.heic" "$shots/red.png" >/dev/null
+chroot "$root" chown player /home/player/red.heic
 
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+# The server picks a free display and writes its number: others may run beside this one.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$root.display" >/dev/null 2>&1 &
 xvfb=$!
+for _ in $(seq 50); do [ -s "$root.display" ] && break; sleep 0.1; done
+[ -s "$root.display" ] || fail "Xvfb did not start"
+display=:$(head -n1 "$root.display")
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 mkdir -p "$root/tmp/.X11-unix"
 mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
@@ -72,9 +77,9 @@ end_game() {  # through Exit, as a player ends it
   wait "$game" || fail "the game did not end cleanly"
   game=""
 }
-red_share() {  # share of pure red pixels in the main window, in per cent
+red_share() {  # share of red pixels in the main window, in per cent; HEIC shifts them a little
   import -window "$id" "$shots/$1.png"
-  convert "$shots/$1.png" -fill black +opaque '#ff0000' -fill white -opaque '#ff0000' \
+  convert "$shots/$1.png" -fuzz 8% -fill black +opaque '#ff0000' -fill white -opaque '#ff0000' \
     -colorspace gray -format '%[fx:int(100*mean)]' info:
 }
 
@@ -90,7 +95,7 @@ for _ in $(seq 50); do
 done
 [ -n "$dialog" ] || fail "no open-file dialog"
 sleep 0.5
-xdotool windowfocus --sync "$dialog" type --delay 15 /home/player/red.bmp
+xdotool windowfocus --sync "$dialog" type --delay 15 /home/player/red.heic
 xdotool key Return
 sleep 2
 kept=$root/home/player/.local/share/tavro-puzzle/Dove.jpg

@@ -330,40 +330,62 @@ TEST(LowMemory, ALargePhotoNeverHangs) {
     }
     ASSERT_TRUE(photo.save(jpeg, "JPEG", 85));
   }
+  // The limits players were seen to hang under, then a sweep around what this smaller
+  // process needs for the decoded photo (200 MB): below it the load must fail quietly, just
+  // above it Qt's pool could no longer fit a worker thread's stack.
+  struct Case {
+    QString picture;
+    std::vector<const char*> limits;
+  };
+  std::vector<Case> cases = {
+      {jpeg,
+       {"600", "800", "1000", "1200", "1500", "+100", "+150", "+180", "+200", "+220", "+240",
+        "+260", "+280", "+300", "+320", "+340", "+360", "+380", "+400"}}};
+  // A phone's photo through libheif, whose HEVC decoder starts a thread of its own, swept
+  // around the 12 MB it decodes to; three megapixels, as encoding more takes a minute.
+  const QString png = dir.filePath("photo-3mp.png"), heic = dir.filePath("photo-3mp.heic");
+  {
+    QImage photo(2000, 1500, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+      for (int x = 0; x < photo.width(); ++x) line[x] = qRgb(x % 251, y % 241, (x + y) % 239);
+    }
+    ASSERT_TRUE(photo.save(png));
+  }
+  if (QProcess::execute("heif-enc", {"-q", "80", "-o", heic, png}) == 0)
+    cases.push_back({heic, {"600", "1000", "+20", "+30", "+40", "+50", "+60", "+80", "+100"}});
+  else ADD_FAILURE() << "heif-enc (Debian's libheif-examples) could not make the HEIC photo";
   // More rounds by hand: TAVRO_LOW_MEMORY_ROUNDS=20.
   const int rounds = std::max(1, std::atoi(qgetenv("TAVRO_LOW_MEMORY_ROUNDS").constData()));
   int runs = 0, hangs = 0, crashes = 0, loaded = 0, failed = 0;
   for (int round = 0; round < rounds; ++round)
-    // The limits players were seen to hang under, then a sweep around what this smaller
-    // process needs for the decoded photo (200 MB): below it the load must fail quietly,
-    // just above it Qt's pool could no longer fit a worker thread's stack.
-    for (const char* limit :
-         {"600", "800", "1000", "1200", "1500", "+100", "+150", "+180", "+200", "+220", "+240",
-          "+260", "+280", "+300", "+320", "+340", "+360", "+380", "+400"}) {
-      QProcess child;
-      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-      env.insert("TAVRO_CHILD_LIMIT_MB", limit);
-      env.insert("TAVRO_CHILD_PICTURE", jpeg);
-      child.setProcessEnvironment(env);
-      child.setProcessChannelMode(QProcess::MergedChannels);
-      child.start(QCoreApplication::applicationFilePath(),
-                  {"--gtest_filter=LowMemoryChild.*", "--gtest_brief=1"});
-      ASSERT_TRUE(child.waitForStarted());
-      ++runs;
-      if (!child.waitForFinished(30000)) {
-        ++hangs;
-        child.kill();
-        child.waitForFinished();
-        ADD_FAILURE() << "hung at " << limit << " MB";
-        continue;
+    for (const Case& c : cases)
+      for (const char* limit : c.limits) {
+        SCOPED_TRACE(c.picture.toStdString());
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TAVRO_CHILD_LIMIT_MB", limit);
+        env.insert("TAVRO_CHILD_PICTURE", c.picture);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=LowMemoryChild.*", "--gtest_brief=1"});
+        ASSERT_TRUE(child.waitForStarted());
+        ++runs;
+        if (!child.waitForFinished(30000)) {
+          ++hangs;
+          child.kill();
+          child.waitForFinished();
+          ADD_FAILURE() << "hung at " << limit << " MB";
+          continue;
+        }
+        const QByteArray said = child.readAll();
+        loaded += said.count("loaded"), failed += said.count("failed");
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+          ++crashes;
+          ADD_FAILURE() << "at " << limit << " MB: " << said.toStdString();
+        }
       }
-      const QByteArray said = child.readAll();
-      loaded += said.count("loaded"), failed += said.count("failed");
-      if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-        ++crashes;
-        ADD_FAILURE() << "at " << limit << " MB: " << said.toStdString();
-      }
-    }
   std::printf("%d runs, %d hangs, %d crashes; %d loads went through, %d failed quietly\n", runs,
               hangs, crashes, loaded, failed);
 }

@@ -79,6 +79,7 @@ class Desktop {
   }
   bool Ready() const { return !display_.isEmpty(); }
   QString Folder() const { return folder_.path(); }
+  QString Display() const { return display_; }
 
   void Launch(bool withDefaultPicture = false) {
     const QString exe = folder_.filePath("tavro-puzzle");
@@ -514,6 +515,73 @@ TEST_F(RealWindowWithPicture, APicturePickedInTheDialogCutsIntoCellsAndTiles) {
   QFile kept(desktop.Folder() + "/Dove.jpg");
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_TRUE(kept.read(2) == "BM") << "kept as a bitmap";
+}
+
+// A file manager's drag: pressed on another client's window, carried over the target in small
+// steps and released there. What the program answered: "copy", or "ignore" when it refused.
+QString DragFileOnto(Desktop& desktop, const QString& file, QPoint target) {
+  QProcess source;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DISPLAY", desktop.Display());
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  source.setProcessEnvironment(env);
+  source.start(TAVRO_DRAG_SOURCE, {file});
+  if (!source.waitForStarted(5000)) return "no drag source";
+  const QString id = desktop.FindWindow("Drag Source", 10000);
+  if (id.isEmpty() || !WaitFor([&] { return desktop.WindowShown(id); }, 5s)) return "no window";
+  std::this_thread::sleep_for(300ms);
+  desktop.Drag(desktop.Geometry(id).center(), target);
+  if (!source.waitForFinished(10000)) {
+    source.kill();
+    source.waitForFinished();
+    return "no answer";
+  }
+  return QString::fromLocal8Bit(source.readAllStandardOutput()).trimmed();
+}
+
+TEST_F(RealWindow, APictureFileDroppedFromAnotherProgramLoadsAndDuringAGameIsRefused) {
+  QPoint origin = ClientOrigin(window, 254);
+  QImage picture(160, 160, QImage::Format_RGB32);
+  for (int y = 0; y < 160; ++y)
+    for (int x = 0; x < 160; ++x) picture.setPixelColor(x, y, Piece(y / 40 * 4 + x / 40));
+  const QString pieces = desktop.Folder() + "/pieces.png";
+  ASSERT_TRUE(picture.save(pieces));
+  auto near = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue()) <=
+           6;
+  };
+  EXPECT_EQ(DragFileOnto(desktop, pieces, HolderCentre(origin, 5) + QPoint(220, 0)), "copy");
+  std::this_thread::sleep_for(500ms);
+  const QImage shot = desktop.Screenshot();
+  for (int k = 0; k < 16; ++k)
+    EXPECT_TRUE(near(shot.pixelColor(HolderCentre(origin, k) + QPoint(220, 0)), Piece(k)))
+        << "preview cell " << k;
+  const QString kept = desktop.Folder() + "/Dove.jpg";
+  QFile file(kept);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray keptBytes = file.readAll();
+  EXPECT_TRUE(keptBytes.startsWith("BM")) << "kept as a bitmap";
+
+  // While a game runs the window refuses the drag, and nothing changes.
+  desktop.Click(origin + QPoint(53, 222));  // Start New Game
+  ASSERT_TRUE(WaitFor([&] { return desktop.Geometry(id).height() > window.height(); }, 5s));
+  std::this_thread::sleep_for(300ms);
+  window = desktop.Geometry(id);
+  origin = ClientOrigin(window, 321);
+  QImage grey(160, 160, QImage::Format_RGB32);
+  grey.fill(Qt::darkGray);
+  const QString other = desktop.Folder() + "/other.png";
+  ASSERT_TRUE(grey.save(other));
+  const QImage before = desktop.Screenshot();
+  EXPECT_EQ(DragFileOnto(desktop, other, HolderCentre(origin, 5) + QPoint(220, 0)), "ignore");
+  std::this_thread::sleep_for(500ms);
+  const QImage after = desktop.Screenshot();
+  // The board, the preview and the counter: the clock may have moved on.
+  EXPECT_TRUE(SameRegion(before, after, QRect(origin, QSize(430, 210))));
+  file.close();
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), keptBytes);
 }
 
 }  // namespace

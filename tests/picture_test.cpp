@@ -10,9 +10,12 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QMimeData>
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+#include <QWindow>
 
 #include <csignal>
 #include <map>
@@ -208,6 +211,133 @@ TEST_F(Pictures, JpegsAsCamerasAndPhonesWriteThemLoadWholeAndDamagedOnesAreRefus
   }
 }
 
+void PutBe32(QByteArray& d, qsizetype at, quint32 v) {
+  for (int i = 0; i < 4; ++i) d[at + i] = char(v >> (24 - 8 * i));
+}
+void PutLe(QByteArray& d, qsizetype at, quint32 v, int bytes) {
+  for (int i = 0; i < bytes; ++i) d[at + i] = char(v >> (8 * i));
+}
+quint32 Le(const QByteArray& d, qsizetype at, int bytes) {
+  quint32 v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | quint8(d[at + i]);
+  return v;
+}
+quint32 Crc32(const QByteArray& d) {
+  quint32 crc = 0xFFFFFFFF;
+  for (char c : d) {
+    crc ^= quint8(c);
+    for (int k = 0; k < 8; ++k) crc = crc & 1 ? 0xEDB88320 ^ (crc >> 1) : crc >> 1;
+  }
+  return ~crc;
+}
+
+// Each file format's header made to claim another size, w x h, over a body coded at 64 x 64.
+QByteArray HeifClaiming(QByteArray d, quint32 w, quint32 h) {
+  const qsizetype at = d.indexOf("ispe") + 8;  // past the version and flags
+  PutBe32(d, at, w);
+  PutBe32(d, at + 4, h);
+  return d;
+}
+QByteArray PngClaiming(QByteArray d, quint32 w, quint32 h) {
+  const qsizetype at = d.indexOf("IHDR");
+  PutBe32(d, at + 4, w);
+  PutBe32(d, at + 8, h);
+  PutBe32(d, at + 17, Crc32(d.mid(at, 17)));  // a valid header, only its numbers lie
+  return d;
+}
+QByteArray TiffClaiming(QByteArray d, quint32 w, quint32 h) {
+  const qsizetype ifd = Le(d, 4, 4);
+  for (quint32 i = 0, n = Le(d, ifd, 2); i < n; ++i) {
+    const qsizetype entry = ifd + 2 + 12 * i;
+    const quint32 tag = Le(d, entry, 2), type = Le(d, entry + 2, 2);
+    if (tag == 256 || tag == 257) PutLe(d, entry + 8, tag == 256 ? w : h, type == 3 ? 2 : 4);
+  }
+  return d;
+}
+// A lossy WebP's frame header holds its size; an extended file's canvas can claim more.
+QByteArray WebpClaiming(QByteArray d, quint32 w, quint32 h) {
+  const qsizetype frame = d.indexOf("VP8 ") + 8;
+  PutLe(d, frame + 6, w, 2);
+  PutLe(d, frame + 8, h, 2);
+  return d;
+}
+QByteArray WebpCanvas(QByteArray d, quint32 w, quint32 h) {
+  QByteArray chunk("VP8X\x0A\0\0\0\0\0\0\0", 12);
+  chunk.append(QByteArray(6, 0));
+  PutLe(chunk, 12, w - 1, 3);
+  PutLe(chunk, 15, h - 1, 3);
+  d.insert(12, chunk);
+  PutLe(d, 4, Le(d, 4, 4) + quint32(chunk.size()), 4);
+  return d;
+}
+
+TEST_F(Pictures, EveryPictureAPlayerHasLoadsUprightAndABrokenOneIsRefused) {
+  auto fixture = [](const char* name) { return Bytes(Data + "/" + name); };
+  const QByteArray png = fixture("cells.png"), webp = fixture("cells.webp"),
+                   tiff = fixture("cells.tif"), heic = fixture("cells.heic"),
+                   avif = fixture("cells.avif");
+  struct Row {
+    const char* name;
+    QByteArray bytes;
+    bool loads;  // upright, piece k in cell k; otherwise refused and nothing changes
+  };
+  const std::vector<Row> rows = {
+      {"PNG", png, true},
+      {"PNG cut short", png.left(png.size() / 2), false},
+      {"PNG whose header claims 128 x 128", PngClaiming(png, 128, 128), false},
+      {"PNG over the size limit", PngClaiming(png, 16384, 16385), false},
+      {"WebP", webp, true},
+      {"WebP, lossless", fixture("cells-lossless.webp"), true},
+      {"WebP cut short", webp.left(webp.size() / 2), false},
+      {"WebP whose frame claims 128 x 128", WebpClaiming(webp, 128, 128), false},
+      {"WebP whose canvas is over the size limit", WebpCanvas(webp, 16384, 16385), false},
+      {"TIFF", tiff, true},
+      {"TIFF, uncompressed with alpha", fixture("cells-rgba.tif"), true},
+      {"TIFF stored turned, with its orientation tag", fixture("cells-orientation.tif"), true},
+      {"TIFF cut short", tiff.left(tiff.size() / 2), false},
+      {"TIFF whose header claims 128 x 128", TiffClaiming(tiff, 128, 128), false},
+      {"TIFF over the size limit", TiffClaiming(tiff, 16384, 16385), false},
+      {"HEIC", heic, true},
+      {"HEIC, 10 bits", fixture("cells-10bit.heic"), true},
+      {"HEIC stored turned, with its rotation", fixture("cells-rotated.heic"), true},
+      {"HEIC stored mirrored, with its mirror", fixture("cells-mirrored.heic"), true},
+      {"HEIC cut short", heic.left(heic.size() * 3 / 4), false},
+      {"HEIC whose header claims 32 x 32", HeifClaiming(heic, 32, 32), false},
+      {"HEIC whose header claims 128 x 128", HeifClaiming(heic, 128, 128), false},
+      {"HEIC over the size limit", HeifClaiming(heic, 16384, 16385), false},
+      {"AVIF", avif, true},
+      {"AVIF, 10 bits", fixture("cells-10bit.avif"), true},
+      {"AVIF stored turned, with its rotation", fixture("cells-rotated.avif"), true},
+      {"AVIF cut short", avif.left(avif.size() * 3 / 4), false},
+      {"AVIF whose header claims 128 x 128", HeifClaiming(avif, 128, 128), false},
+      {"AVIF over the size limit", HeifClaiming(avif, 16384, 16385), false},
+  };
+  WriteSolid(InApp("white.bmp"), 64, 64, Qt::white);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_TRUE(Load(InApp("white.bmp"), true));
+    const QImage before = GrabClient(f);
+    const QByteArray keptBefore = Bytes(InApp("Dove.jpg"));
+    // Named as nothing in particular: the content decides.
+    WriteBytes(InApp("picture.dat"), r.bytes);
+    const bool loaded = Load(InApp("picture.dat"), true);
+    EXPECT_EQ(loaded, r.loads);
+    if (loaded != r.loads) continue;
+    if (r.loads) {
+      for (int k = 0; k < 16; ++k) EXPECT_EQ(NearestCell(CellCentre(f, k)), k) << "cell " << k;
+      EXPECT_TRUE(Bytes(InApp("Dove.jpg")).startsWith("BM"));
+    } else {
+      EXPECT_EQ(GrabClient(f), before);
+      EXPECT_EQ(Bytes(InApp("Dove.jpg")), keptBefore);
+    }
+  }
+  // A HEIC's alpha plane: the transparent cell shows what lay under it.
+  ASSERT_TRUE(Load(InApp("white.bmp")));
+  ASSERT_TRUE(Load(Data + "/cells-alpha.heic"));
+  EXPECT_LE(Distance(CellCentre(f, 15), Qt::white), 3);
+  EXPECT_EQ(NearestCell(CellCentre(f, 14)), 14);
+}
+
 TEST_F(Pictures, TheStartUpPictureGivesPieceKToCellKAndTileK) {
   GameFixture withPicture(true);
   withPicture.Start();
@@ -374,11 +504,15 @@ TEST_F(Pictures, BadFilesFailQuietlyAndChangeNothing) {
   EXPECT_TRUE(game.host.messages.empty());
 }
 
-TEST_F(Pictures, AFixtureCutShortIsRefusedOrShowsAndKeepsExactlyTheWholePicture) {
+// One format's fixtures at a time, so that runs of the suite split among processes (memcheck's)
+// share the formats out.
+class CutShort : public Pictures, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CutShort, AFixtureIsRefusedOrShowsAndKeepsExactlyTheWholePicture) {
   // Memory the decoder never wrote must not reach the screen or the kept file: a cut file is
   // refused, unless what is missing decodes to nothing (an end marker, a GIF's trailer).
-  QStringList fixtures = QDir(Data).entryList({"*.bmp", "*.jpg", "*.gif"}, QDir::Files);
-  ASSERT_GE(fixtures.size(), 20);
+  const QStringList fixtures = QDir(Data).entryList({GetParam()}, QDir::Files);
+  ASSERT_FALSE(fixtures.isEmpty());
   WriteSolid(InApp("white.bmp"), 64, 64, Qt::white);
   for (const QString& name : fixtures) {
     const QByteArray whole = Bytes(Data + "/" + name);
@@ -410,6 +544,13 @@ TEST_F(Pictures, AFixtureCutShortIsRefusedOrShowsAndKeepsExactlyTheWholePicture)
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, CutShort,
+                         ::testing::Values("*.bmp", "*.jpg", "*.gif", "*.png", "*.webp", "*.tif",
+                                           "*.heic", "*.avif"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param + 2);
+                         });
 
 TEST_F(Pictures, APhotoOfFiftyFourMegapixelsLoads) {
   // Past Qt's default limit of 128 MiB for a decoded picture, within the game's.
@@ -653,19 +794,112 @@ TEST_F(Pictures, DuringAGameTheFacesChangeAndNoTileMoves) {
   EXPECT_LE(Distance(TileCentre(f, 5), CellColour(5)), 3) << "tile 5 wears piece 5 wherever it is";
 }
 
-TEST_F(Pictures, TheDialogShowsEveryJpegNameAndCameraNamesInCapitals) {
+// A drag from another program entering the window over the board, then its drop: whether the
+// window took the entry, and the drop.
+std::pair<bool, bool> DropOnWindow(rt::Form& form, const QMimeData& data) {
+  // Through the window system's side of the window, as a real drag comes, which finds the
+  // widget under the pointer that takes drops.
+  QWindow* window = rt::testing::WindowOf(form)->windowHandle();
+  const QPointF at = ClientToWindow(form, {100, 100});
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &enter);
+  if (!enter.isAccepted()) return {false, false};
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &drop);
+  return {true, drop.isAccepted() && drop.dropAction() == Qt::CopyAction};
+}
+
+TEST_F(Pictures, OneDroppedFileLoadsAsIfPickedAndAnythingElseOrDuringAGameIsRefused) {
+  WriteCellPicture(InApp("holiday.jpg"), 120, 120, "JPEG");
+  WriteCellPicture(InApp("other.png"), 64, 64, "PNG");
+  WriteBytes(InApp("notes.txt"), "not a picture");
+  auto files = [](std::vector<QString> paths) {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& p : paths) urls << (p.contains("://") ? QUrl(p) : QUrl::fromLocalFile(p));
+    data->setUrls(urls);
+    return data;
+  };
+  auto text = [] {
+    auto* data = new QMimeData;
+    data->setText("holiday.jpg");
+    return data;
+  };
+  struct Row {
+    const char* name;
+    std::function<QMimeData*()> data;
+    bool running;
+    bool taken;  // the window takes the drag and its drop
+    bool loads;  // and the picture is cut, kept and worn by the tiles
+  };
+  const std::vector<Row> rows = {
+      {"one picture file", [&] { return files({InApp("holiday.jpg")}); }, false, true, true},
+      {"one file that is no picture: taken, and it fails as quietly as in the dialog",
+       [&] { return files({InApp("notes.txt")}); }, false, true, false},
+      {"two picture files",
+       [&] {
+         return files({InApp("holiday.jpg"), InApp("other.png")});
+       },
+       false, false, false},
+      {"a picture on the web", [&] { return files({"https://example.org/holiday.jpg"}); }, false,
+       false, false},
+      {"a local file and a web address",
+       [&] {
+         return files({InApp("holiday.jpg"), "https://example.org/a.jpg"});
+       },
+       false, false, false},
+      {"text, not files", text, false, false, false},
+      {"one picture file while a game runs", [&] { return files({InApp("holiday.jpg")}); }, true,
+       false, false},
+  };
+  ChooseMenu(f.mnuUsePictureInPuzzle);  // picture faces, once there is a picture
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    WriteSolid(InApp("white.bmp"), 64, 64, Qt::white);
+    ASSERT_TRUE(Load(InApp("white.bmp"), true));
+    PuzzleTestAccess::PaintTiles(f);
+    if (r.running) ClickButton(f.cmdStart);
+    const std::string board = BoardText(f);
+    const QImage before = GrabClient(f);
+    const QByteArray keptBefore = Bytes(InApp("Dove.jpg"));
+    const std::unique_ptr<QMimeData> data(r.data());
+    const auto [entered, dropped] = DropOnWindow(f, *data);
+    EXPECT_EQ(entered, r.taken);
+    EXPECT_EQ(dropped, r.taken);
+    if (r.loads) {
+      for (int k = 0; k < 16; ++k) EXPECT_EQ(NearestCell(CellCentre(f, k)), k) << "cell " << k;
+      for (int t : {0, 5, 14}) EXPECT_EQ(NearestCell(TileCentre(f, t)), t) << "tile " << t;
+      EXPECT_NE(Bytes(InApp("Dove.jpg")), keptBefore);
+      EXPECT_TRUE(Bytes(InApp("Dove.jpg")).startsWith("BM"));
+    } else {
+      EXPECT_EQ(GrabClient(f), before);
+      EXPECT_EQ(Bytes(InApp("Dove.jpg")), keptBefore);
+    }
+    EXPECT_EQ(BoardText(f), board);
+    if (r.running) ClickButton(f.cmdStop);
+  }
+  EXPECT_TRUE(game.host.messages.empty());
+  EXPECT_TRUE(game.host.openRequests.empty());
+}
+
+TEST_F(Pictures, TheDialogShowsEveryPictureNameAndCameraNamesInCapitals) {
   rt::SetHost(nullptr);  // the real dialog, on the offscreen screen
   QDir dir(game.AppDir());
   dir.mkdir("photos");
-  for (const char* name : {"photos/IMG_0042.JPG", "photos/beach.jpeg", "photos/scan.jpe",
-                           "photos/web.jfif", "photos/logo.gif", "photos/icon.bmp"})
+  for (const char* name :
+       {"photos/IMG_0042.JPG", "photos/beach.jpeg", "photos/scan.jpe", "photos/web.jfif",
+        "photos/logo.gif", "photos/icon.bmp", "photos/Screenshot.PNG", "photos/saved.webp",
+        "photos/scan.tif", "photos/fax.TIFF", "photos/IMG_0043.HEIC", "photos/burst.heif",
+        "photos/phone.avif"})
     WriteCellPicture(dir.filePath(name), 20, 20, "JPEG");
   WriteBytes(dir.filePath("photos/notes.txt"), "x");
   const std::map<std::string, std::string> expected = {
       {"Bitmap", "icon.bmp"},
       {"JPEG", "beach.jpeg IMG_0042.JPG scan.jpe web.jfif"},
       {"GIF", "logo.gif"},
-      {"All Picture Types", "beach.jpeg icon.bmp IMG_0042.JPG logo.gif scan.jpe web.jfif"}};
+      {"All Picture Types",
+       "beach.jpeg burst.heif fax.TIFF icon.bmp IMG_0042.JPG IMG_0043.HEIC logo.gif phone.avif "
+       "saved.webp scan.jpe scan.tif Screenshot.PNG web.jfif"}};
   std::map<std::string, std::string> listed;  // by the choice's description
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());

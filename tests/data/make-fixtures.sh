@@ -94,4 +94,33 @@ rle_bitmap 8 1 "$(stat -c %s rle8.dat)" < rle8.dat > cells-8bit-rle-delta.bmp
   head -c 54 cells-24bit.bmp | tail -c 36; head -c 24 /dev/zero; tail -c +55 cells-24bit.bmp
 } > cells-os2-v2.bmp
 rm rle4.dat rle8.dat
-rm cells.png cells16.png
+# What players have besides: screenshots (PNG), pictures saved from the web (WebP), scans
+# (TIFF), and phone photos (HEIC, AVIF), 10-bit ones and ones stored turned or mirrored with
+# the property that makes them upright, as phones write them. Needs libheif-examples.
+convert cells.png -quality 90 cells.webp
+convert cells.png -define webp:lossless=true cells-lossless.webp
+convert cells.png -compress LZW cells.tif
+convert cells.png -compress None -alpha on cells-rgba.tif
+convert cells.png -rotate -90 -compress LZW -orient RightTop cells-orientation.tif
+heif-enc -q 90 -o cells.heic cells.png >/dev/null
+convert cells.png -depth 16 PNG48:cells48.png
+heif-enc -q 90 -b 10 -o cells-10bit.heic cells48.png >/dev/null
+heif-enc -q 90 -A -o cells.avif cells.png >/dev/null
+# 4:2:2, as the AV1 encoder here takes no other chroma at 10 bits.
+heif-enc -q 90 -A -b 10 -p chroma=422 -o cells-10bit.avif cells48.png >/dev/null
+python3=$(command -v /usr/bin/python3 || command -v python3)
+# Stored a quarter turn clockwise, and a rotation of a quarter anti-clockwise puts it right.
+convert cells.png -rotate 90 turned.png
+heif-enc -q 90 -o turned.heic turned.png >/dev/null
+"$python3" add-heif-transform.py turned.heic cells-rotated.heic irot 1
+heif-enc -q 90 -A -o turned.avif turned.png >/dev/null
+"$python3" add-heif-transform.py turned.avif cells-rotated.avif irot 1
+# Stored mirrored left to right, and mirrored back: mode 1 is a left-right mirror.
+convert cells.png -flop mirrored.png
+heif-enc -q 90 -o mirrored.heic mirrored.png >/dev/null
+"$python3" add-heif-transform.py mirrored.heic cells-mirrored.heic imir 1
+# The grey cell transparent, as an alpha plane beside the colour.
+convert cells.png -transparent "#808080" PNG32:alpha.png
+heif-enc -q 90 -o cells-alpha.heic alpha.png >/dev/null
+rm cells48.png turned.png turned.heic turned.avif mirrored.png mirrored.heic alpha.png
+rm cells16.png

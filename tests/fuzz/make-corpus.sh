@@ -5,7 +5,8 @@ set -euo pipefail
 out=${1:?usage: make-corpus.sh FOLDER}
 data="$(dirname "$0")/../data"
 mkdir -p "$out"
-for f in "$data"/*.bmp "$data"/*.jpg "$data"/*.gif; do
+for f in "$data"/*.bmp "$data"/*.jpg "$data"/*.gif "$data"/*.png "$data"/*.webp "$data"/*.tif \
+         "$data"/*.heic "$data"/*.avif; do
   name=$(basename "$f")
   size=$(stat -c %s "$f")
   cp "$f" "$out/$name"

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "runtime/app.h"
+#include "runtime/heif.h"
 #include "runtime/picture.h"
 #include "tests/support/harness.h"
 
@@ -40,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // sanitizers (decoded, cut, kept as up to a gigabyte and read back) and would starve the
   // search. It runs the same code as a smaller one, and the picture tests load and keep one at
   // the size limit; headers claiming more than the limit still go through, to be refused.
-  const QSize claimed = QImageReader(path).size();
+  QSize claimed = QImageReader(path).size();
+  if (!claimed.isValid())
+    rt::detail::HeifSize(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)), claimed);
   const long long pixels = (long long)claimed.width() * std::abs(claimed.height());
   if (pixels > (1LL << 24) && pixels <= rt::MaxPicturePixels) return 0;
   // As at start-up (a JPEG may be decoded smaller), then as through the dialog.

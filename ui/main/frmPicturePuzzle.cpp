@@ -30,6 +30,11 @@ frmPicturePuzzle::frmPicturePuzzle(frmAbout& about) : rt::Form("frmPicturePuzzle
     Form_DragOver(source, x, y, state);
   };
   KeyDown = [this](int& keyCode, int shift) { Form_KeyDown(keyCode, shift); };
+  OLEDragOver = [this](const rt::DataObject& data, int& effect, int x, int y,
+                       rt::DragOverState state) { Form_OLEDragOver(data, effect, x, y, state); };
+  OLEDragDrop = [this](const rt::DataObject& data, int& effect, int x, int y) {
+    Form_OLEDragDrop(data, effect, x, y);
+  };
   cmdStart.Click = [this] { cmdStart_Click(); };
   cmdStop.Click = [this] { cmdStop_Click(); };
   cmdLoadPic.Click = [this] { cmdLoadPic_Click(); };
@@ -53,6 +58,8 @@ void frmPicturePuzzle::Design() {
   SetBackColor(LightYellow);
   // The arrow keys move tiles wherever the focus is.
   SetKeyPreview(true);
+  // A picture file dropped from a file manager loads as one picked in the dialog.
+  SetOLEDropMode(rt::vbOLEDropManual);
   SetIcon(ShippedIcons());
   SetWidth(6630);
   SetHeight(4475);
@@ -125,9 +132,12 @@ void frmPicturePuzzle::Design() {
 
   cdgOpen.DialogTitle = "Load Picture";
   // Every name a JPEG goes by: where the filter was first written, *.jpg matched .jpeg too.
+  // The last choice shows besides what players have today: screenshots, pictures saved from
+  // the web, scans and phone photos.
   cdgOpen.Filter =
       "Bitmap|*.bmp|JPEG|*.jpg;*.jpeg;*.jpe;*.jfif|GIF|*.gif|"
-      "All Picture Types|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.gif";
+      "All Picture Types|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.gif;"
+      "*.png;*.webp;*.tif;*.tiff;*.heic;*.heif;*.avif";
   // Open on every picture the player may have, not on bitmaps alone.
   cdgOpen.FilterIndex = 4;
   cdgOpen.FileName.clear();

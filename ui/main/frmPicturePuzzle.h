@@ -86,6 +86,10 @@ class frmPicturePuzzle final : public rt::Form {
   void mnuSelectPicture_Click();
   void chkUsePic_Click();
   void mnuUsePictureInPuzzle_Click();
+  bool TakesDroppedPicture(const rt::DataObject& Data);
+  void Form_OLEDragOver(const rt::DataObject& Data, int& Effect, int X, int Y,
+                        rt::DragOverState State);
+  void Form_OLEDragDrop(const rt::DataObject& Data, int& Effect, int X, int Y);
 
   frmAbout& about_;
 };
