@@ -17,6 +17,8 @@
 #include <ostream>
 #include <thread>
 
+#include "tests/support/harness.h"
+
 // So that a failed comparison of two points prints them.
 inline void PrintTo(const QPoint& p, std::ostream* os) {
   *os << "(" << p.x() << ", " << p.y() << ")";
@@ -41,17 +43,13 @@ class Desktop {
   // With a window manager the program's windows get frames and title bars the player can
   // drag them by, and the window manager has its say on where they go.
   explicit Desktop(bool withWindowManager = false) {
-    for (int n = 140; n < 240; ++n) {
-      if (QFileInfo::exists(QString("/tmp/.X%1-lock").arg(n))) continue;
-      display_ = QString(":%1").arg(n);
-      xvfb_.start("Xvfb",
-                  {display_, "-screen", "0", "1024x768x24", "-noreset", "-nolisten", "tcp"});
-      if (xvfb_.waitForStarted(5000) &&
-          WaitFor([n] { return QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(n)); }, 5s))
-        break;
-      xvfb_.kill();
-      xvfb_.waitForFinished();
-      display_.clear();
+    // The server picks a free display and writes its number to its standard output.
+    xvfb_.start("Xvfb",
+                {"-displayfd", "1", "-screen", "0", "1024x768x24", "-noreset", "-nolisten", "tcp"});
+    if (xvfb_.waitForStarted(5000) &&
+        WaitFor([&] { return xvfb_.canReadLine() || (xvfb_.waitForReadyRead(100), false); }, 10s)) {
+      const QString number = QString::fromLatin1(xvfb_.readLine()).trimmed();
+      if (!number.isEmpty()) display_ = ":" + number;
     }
     if (display_.isEmpty() || !withWindowManager) return;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -519,6 +517,8 @@ TEST_F(RealWindowWithPicture, APicturePickedInTheDialogCutsIntoCellsAndTiles) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The program, openbox and the tools write their settings and caches there, not the user's.
+  UsePrivateHome();
   QGuiApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
