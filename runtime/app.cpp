@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -156,6 +157,11 @@ Application::Application(int& argc, char** argv, const ProgramInfo& info)
   // Qt's readers allocate up to the game's own picture-size limit at 32 bits a pixel, and
   // refuse a file whose header claims more.
   QImageReader::setAllocationLimit(int(MaxPicturePixels * 4 >> 20));
+  // glibc serves a large buffer from its own mapping, but after the first is freed it raises
+  // that threshold to the freed size and keeps every later picture's pixels in the heap, where
+  // freed they stay with the process: 16 MB more after a few loads. A fixed threshold sends
+  // every picture-sized buffer to the system and back.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   rt::Font base;
   QApplication::setFont(detail::ToQFont(base));
 }
