@@ -23,7 +23,7 @@ std::vector<QString> Pictures(const QTemporaryDir& dir) {
     int w, h;
     const char* format;
   };
-  const Kind kinds[] = {{4000, 3000, "JPEG"}, {640, 480, "JPEG"},  {2592, 1944, "JPEG"},
+  const Kind kinds[] = {{4000, 3000, "JPEG"}, {640, 480, "JPEG"},   {2592, 1944, "JPEG"},
                         {1600, 1200, "BMP"},  {1200, 1600, "JPEG"}, {3000, 2000, "JPEG"},
                         {800, 800, "JPEG"},   {2048, 1536, "BMP"}};
   std::vector<QString> paths;
