@@ -2,11 +2,15 @@
 // kinds picked in the dialog one after another, in one process, as a player trying pictures.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <malloc.h>
 
@@ -48,24 +52,43 @@ std::vector<QString> Pictures(const QTemporaryDir& dir) {
 
 double Megabytes(long kb) { return kb / 1024.0; }
 
+// Each load through the dialog the player sees (Qt's own, on the offscreen screen), or straight
+// from a path as the scripted host answers it.
 void TwoHundredLoads(benchmark::State& state) {
+  const bool throughDialog = state.range(0) == 1;
   QTemporaryDir dir;
   const std::vector<QString> pictures = Pictures(dir);
   GameFixture game;
   game.Start();
+  if (throughDialog) rt::SetHost(nullptr);
   double first = 0, sixtieth = 0, last = 0;
   for (auto _ : state) {
     for (int i = 0; i < 200; ++i) {
       const QString& path = pictures[i % pictures.size()];
-      if (!PuzzleTestAccess::LoadPuzzlePicture(game.main, path.toStdString(), true))
-        state.SkipWithError("a picture did not load");
-      PuzzleTestAccess::PaintTiles(game.main);
+      bool loaded = false;
+      if (throughDialog) {
+        QTimer::singleShot(0, [&] {
+          auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+          if (!dialog) return;
+          dialog->selectFile(path);
+          QTimer::singleShot(20, dialog, &QDialog::accept);
+        });
+        ClickButton(game.main.cmdLoadPic);
+        loaded = game.main.PictureLoaded && QFileInfo(path).exists();
+      } else {
+        loaded = PuzzleTestAccess::LoadPuzzlePicture(game.main, path.toStdString(), true);
+        PuzzleTestAccess::PaintTiles(game.main);
+      }
+      if (!loaded) state.SkipWithError("a picture did not load");
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       const double now = Megabytes(Resident("VmRSS:"));
       if (i == 0) first = now;
       if (i == 59) sixtieth = now;
       last = now;
     }
   }
+  rt::SetHost(&game.host);
+  state.SetLabel(throughDialog ? "through the dialog" : "from a path");
   state.counters["first_MB"] = first;
   state.counters["after_60_MB"] = sixtieth;
   state.counters["after_200_MB"] = last;
@@ -76,6 +99,6 @@ void TwoHundredLoads(benchmark::State& state) {
   malloc_trim(0);
   state.counters["after_trim_MB"] = Megabytes(Resident("VmRSS:"));
 }
-BENCHMARK(TwoHundredLoads)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(TwoHundredLoads)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
