@@ -60,27 +60,28 @@ for setting in "DISPLAY=:999" "WAYLAND_DISPLAY=tavro-no-such-compositor" "QT_QPA
   one_line "$setting" 1
 done
 
-# A server that wants a cookie the program lacks takes the connection and refuses the
-# handshake, as under sudo or su from a desktop session; with the cookie the game starts.
-xauth -q -f "$work/server-auth" add :0 . "$(mcookie)" 2>/dev/null
-exec 3>"$work/display"
-Xvfb -displayfd 3 -auth "$work/server-auth" -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb=$!
-exec 3>&-
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-number=$(cat "$work/display")
-cookie=$(xauth -f "$work/server-auth" list | awk '{print $3}')
-xauth -q -f "$work/client-auth" add ":$number" . "$cookie" 2>/dev/null
-: >"$work/no-auth"
-for client in no-auth client-auth; do
-  XAUTHORITY=$work/$client timeout 5 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$number" \
-    "$program" >"$out" 2>"$err"; status=$?
-  [ $client = no-auth ] && one_line "a refused handshake" 1 || one_line "the right cookie" 124
-done
+if command -v Xvfb >/dev/null && command -v xauth >/dev/null && command -v python3 >/dev/null; then
+  # A server that wants a cookie the program lacks takes the connection and refuses the
+  # handshake, as under sudo or su from a desktop session; with the cookie the game starts.
+  xauth -q -f "$work/server-auth" add :0 . "$(mcookie)" 2>/dev/null
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -auth "$work/server-auth" -nolisten tcp -noreset >/dev/null 2>&1 &
+  xvfb=$!
+  exec 3>&-
+  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+  number=$(cat "$work/display")
+  cookie=$(xauth -f "$work/server-auth" list | awk '{print $3}')
+  xauth -q -f "$work/client-auth" add ":$number" . "$cookie" 2>/dev/null
+  : >"$work/no-auth"
+  for client in no-auth client-auth; do
+    XAUTHORITY=$work/$client timeout 5 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$number" \
+      "$program" >"$out" 2>"$err"; status=$?
+    [ $client = no-auth ] && one_line "a refused handshake" 1 || one_line "the right cookie" 124
+  done
 
-# A server that lets the display check in and closes every later connection: the display
-# goes away while the program starts, and Qt's own connection fails.
-python3 - "$work/fake" <<'PY' &
+  # A server that lets the display check in and closes every later connection: the display
+  # goes away while the program starts, and Qt's own connection fails.
+  python3 - "$work/fake" <<'PY' &
 import os, socket, struct, sys
 s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
 for n in range(5000, 6000):
@@ -105,11 +106,14 @@ while True:
         first = False
     c.close()
 PY
-fake=$!
-for _ in $(seq 50); do [ -s "$work/fake" ] && break; sleep 0.1; done
-timeout 5 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$(cat "$work/fake")" "$program" \
-  >"$out" 2>"$err"; status=$?
-one_line "a display that closes during the start" 1
+  fake=$!
+  for _ in $(seq 50); do [ -s "$work/fake" ] && break; sleep 0.1; done
+  timeout 5 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$(cat "$work/fake")" "$program" \
+    >"$out" 2>"$err"; status=$?
+  one_line "a display that closes during the start" 1
+else
+  echo "command_line_test: Xvfb, xauth or python3 missing: the refused and closing displays are not tried"
+fi
 run -display :999; status=$?
 [ $status -eq 1 ] || fail "-display :999: status $status, not 1"
 # --help-all adds Qt's options, which --help leaves out.
