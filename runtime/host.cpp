@@ -2,9 +2,7 @@
 // one (else Qt's own), and a modal event loop.
 #include "runtime/host.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QCompleter>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -12,9 +10,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QStandardPaths>
 #include <QTreeView>
 #include <QWindow>
@@ -55,7 +51,14 @@ class QtHost final : public Host {
   }
 
   std::optional<std::string> ShowOpen(const OpenFileRequest& request) override {
-    QFileDialog& dialog = OpenDialog(request.title);
+    // Owned by the game's window, the dialog is its transient: the window manager keeps it over
+    // the game and Qt centres it there.
+    QFileDialog dialog(OwnerFor(nullptr), QString::fromStdString(request.title));
+    // Qt asks the platform theme for the desktop's own dialog (GTK's, KDE's, or the portal's)
+    // and falls back to its own; both take the same title, choices and folder.
+    dialog.setOptions(QFileDialog::HideNameFilterDetails);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
     QStringList filters;
     for (const FileFilter& f : request.filters) {
       QStringList patterns;
@@ -70,13 +73,13 @@ class QtHost final : public Host {
       lastFolder_ = QDir(pictures).exists() ? pictures : QDir::homePath();
     }
     dialog.setDirectory(lastFolder_);
-    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
     if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
+    // Qt's own dialog sizes its detail columns for sample texts ("128.88 GB") that "1,022 bytes"
+    // and a date with seconds overflow; fitted to what they show, nothing is cut.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+      for (int column = 1; column < details->header()->count(); ++column)
+        details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     const int chosen = dialog.exec();
-    // Hidden rather than destroyed, the dialog keeps its file name completer's list open, and
-    // the list would take the next key.
-    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-      if (QCompleter* completer = name->completer()) completer->popup()->hide();
     // The picture's load blocks the program for seconds: the windows the dialog covered are
     // painted first, or its image stays over them meanwhile.
     QGuiApplication::sync();
@@ -127,29 +130,6 @@ class QtHost final : public Host {
       if (usable(w) && detail::FormOfWindow(w)) return w;
     return nullptr;
   }
-  // One dialog for the session, shown again each time: Qt's own keeps about 16 KB for good each
-  // time a new one is shown. Owned by the game's window, the dialog is its transient: the window
-  // manager keeps it over the game and Qt centres it there.
-  QFileDialog& OpenDialog(const std::string& title) {
-    QWidget* owner = OwnerFor(nullptr);
-    if (dialog_ && dialog_->parentWidget() != owner) delete dialog_.data();
-    if (!dialog_) {
-      dialog_ = new QFileDialog(owner);
-      // Qt asks the platform theme for the desktop's own dialog (GTK's, KDE's, or the portal's)
-      // and falls back to its own; both take the same title, choices and folder.
-      dialog_->setOptions(QFileDialog::HideNameFilterDetails);
-      dialog_->setFileMode(QFileDialog::ExistingFile);
-      dialog_->setAcceptMode(QFileDialog::AcceptOpen);
-      // Qt's own sizes its detail columns for sample texts ("128.88 GB") that "1,022 bytes" and
-      // a date with seconds overflow; fitted to what they show, nothing is cut.
-      if (auto* details = dialog_->findChild<QTreeView*>(QStringLiteral("treeView")))
-        for (int column = 1; column < details->header()->count(); ++column)
-          details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    }
-    dialog_->setWindowTitle(QString::fromStdString(title));
-    return *dialog_;
-  }
-  QPointer<QFileDialog> dialog_;
   QString lastFolder_;
 };
 
