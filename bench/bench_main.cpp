@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  UsePrivateHome();
   rt::Application app(argc, argv);
   QuietOffscreenWarnings();
   benchmark::Initialize(&argc, argv);

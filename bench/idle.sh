@@ -5,12 +5,17 @@
 set -euo pipefail
 build=${1:-build}
 seconds=${2:-60}
-display=:$(( 150 + RANDOM % 50 ))
-Xvfb "$display" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
 folder=$(mktemp -d)
 trap 'kill $app $xvfb 2>/dev/null; rm -rf "$folder"' EXIT
-sleep 1
+exec 3>"$folder/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 50); do [ -s "$folder/display" ] && break; sleep 0.1; done
+display=:$(cat "$folder/display")
+# The player's own settings and caches stay out of it.
+export HOME=$folder/home XDG_CONFIG_HOME=$folder/home/.config XDG_CACHE_HOME=$folder/home/.cache \
+  XDG_DATA_HOME=$folder/home/.local/share
+mkdir -p "$HOME"
 cp "$build/tavro-puzzle" "$build/Dove.jpg" "$folder/"
 DISPLAY=$display "$folder/tavro-puzzle" >/dev/null 2>&1 &
 app=$!

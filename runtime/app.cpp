@@ -3,17 +3,21 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QStyleFactory>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
+#include <fcntl.h>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
+#include <xcb/xcb.h>
 
 #include "runtime/detail.h"
 #include "runtime/forms.h"
@@ -23,28 +27,24 @@ namespace rt {
 
 namespace {
 
-// True when the local X server DISPLAY names takes connections: XWayland under a Wayland
-// session. A display on another host counts as reachable; Qt says so if it is not.
-bool XServerReachable(std::string_view display) {
-  if (display.empty()) return false;
-  if (display.front() != ':') return true;
-  const std::string number(display.substr(1, display.find('.') - 1));
-  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return true;
-  const std::string path = "/tmp/.X11-unix/X" + number;
-  // XWayland listens on the abstract socket too, which works inside sandboxes without /tmp.
-  for (bool abstract : {true, false}) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + (abstract ? 1 : 0), path.c_str(), path.size());
-    const socklen_t length =
-        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
-    ::close(fd);
-    if (connected) return true;
-  }
-  return false;
+// True when the X server DISPLAY names lets the program in: the connection and its handshake,
+// with the authorization Qt would present. A server that asks for a cookie the program does
+// not have (under sudo or su from a desktop session) takes the connection and refuses the
+// handshake, and Qt then aborts.
+bool XServerReachable(const char* display) {
+  if (!display || !*display) return false;
+  // libxcb writes a refusing server's reason to standard error; the player gets one line, ours.
+  std::fflush(stderr);
+  const int saved = ::dup(STDERR_FILENO);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+  xcb_connection_t* connection = xcb_connect(display, nullptr);
+  if (saved >= 0 && null >= 0) ::dup2(saved, STDERR_FILENO);
+  for (int fd : {saved, null})
+    if (fd >= 0) ::close(fd);
+  const bool ok = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  return ok;
 }
 
 // A Wayland compositor does not let a client place its windows, and the game places them;
@@ -80,15 +80,71 @@ bool WaylandReachable() {
   return connected;
 }
 
+// The one line for every way the display fails the start: missing, silent, refusing, or gone.
+std::string DisplayFailure() {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool named = (display && *display) || (wayland && *wayland);
+  return named ? "the desktop session's display does not answer or does not let the game in; "
+                 "start it from your desktop's menu, or from a terminal within your desktop "
+                 "session"
+               : "there is no desktop session to open a window in; start it from your desktop's "
+                 "menu, or from a terminal within your desktop session";
+}
+
+// While Qt starts its platform, its messages wait here: when the display fails it after the
+// check (it closed, or it ended the handshake), Qt blames the installation over several lines
+// and aborts; the player gets the one line and status 1 instead.
+struct StartMessages {
+  struct Held {
+    QtMsgType type;
+    QByteArray file, function, category;
+    int line;
+    QString text;
+  };
+  std::string command;
+  QtMessageHandler previous = nullptr;
+  std::vector<Held> held;
+};
+StartMessages* starting = nullptr;
+
+void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr, "%s: %s\n", starting->command.c_str(), DisplayFailure().c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  starting->held.push_back(
+      {type, context.file, context.function, context.category, context.line, text});
+}
+
+QApplication* StartQt(int& argc, char** argv, const std::string& command) {
+  StartMessages messages;
+  messages.command = command.empty()
+                         ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toStdString()
+                         : command;
+  starting = &messages;
+  messages.previous = qInstallMessageHandler(HoldStartMessage);
+  auto* app = new QApplication(argc, argv);
+  qInstallMessageHandler(messages.previous);
+  starting = nullptr;
+  for (const auto& m : messages.held) {
+    const QMessageLogContext context(m.file.constData(), m.line, m.function.constData(),
+                                     m.category.constData());
+    if (messages.previous) messages.previous(m.type, context, m.text);
+  }
+  return app;
+}
+
 }  // namespace
 
 struct Application::Impl {
-  QApplication app;
-  Impl(int& argc, char** argv) : app(argc, argv) {}
+  std::unique_ptr<QApplication> app;
+  Impl(int& argc, char** argv, const std::string& command) : app(StartQt(argc, argv, command)) {}
 };
 
 Application::Application(int& argc, char** argv, const ProgramInfo& info)
-    : impl_((ChoosePlatform(), std::make_unique<Impl>(argc, argv))) {
+    : impl_((ChoosePlatform(), std::make_unique<Impl>(argc, argv, info.command))) {
   if (!info.command.empty()) {
     QApplication::setApplicationName(QString::fromStdString(info.command));
     QApplication::setApplicationVersion(QString::fromStdString(info.version));
@@ -101,6 +157,11 @@ Application::Application(int& argc, char** argv, const ProgramInfo& info)
   // Qt's readers allocate up to the game's own picture-size limit at 32 bits a pixel, and
   // refuse a file whose header claims more.
   QImageReader::setAllocationLimit(int(MaxPicturePixels * 4 >> 20));
+  // glibc serves a large buffer from its own mapping, but after the first is freed it raises
+  // that threshold to the freed size and keeps every later picture's pixels in the heap, where
+  // freed they stay with the process: 16 MB more after a few loads. A fixed threshold sends
+  // every picture-sized buffer to the system and back.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   rt::Font base;
   QApplication::setFont(detail::ToQFont(base));
 }
@@ -196,12 +257,7 @@ bool Application::DisplayAvailable(std::string& why) {
     if (p.empty() && !x) setenv("QT_QPA_PLATFORM", "wayland", 1);
     return true;
   }
-  const char* waylandName = std::getenv("WAYLAND_DISPLAY");
-  const bool named = (display && *display) || (waylandName && *waylandName);
-  why = named ? "the desktop session's display does not answer; start it from your desktop's "
-                "menu, or from a terminal within your desktop session"
-              : "there is no desktop session to open a window in; start it from your desktop's "
-                "menu, or from a terminal within your desktop session";
+  why = DisplayFailure();
   return false;
 }
 

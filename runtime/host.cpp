@@ -9,8 +9,10 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QTreeView>
 #include <QWindow>
 
 #include "runtime/detail.h"
@@ -35,7 +37,7 @@ class QtHost final : public Host {
  public:
   int MsgBox(const std::string& prompt, int, const std::string& title) override {
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title),
-                    QString::fromStdString(prompt), QMessageBox::Ok, ActiveWindow());
+                    QString::fromStdString(prompt), QMessageBox::Ok, OwnerFor(nullptr));
     // Qt sizes the box for its prompt and gives the title little more than its width in the
     // program's font; the window manager draws it larger, beside its buttons, and cuts it off.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
@@ -49,7 +51,9 @@ class QtHost final : public Host {
   }
 
   std::optional<std::string> ShowOpen(const OpenFileRequest& request) override {
-    QFileDialog dialog(ActiveWindow(), QString::fromStdString(request.title));
+    // Owned by the game's window, the dialog is its transient: the window manager keeps it over
+    // the game and Qt centres it there.
+    QFileDialog dialog(OwnerFor(nullptr), QString::fromStdString(request.title));
     // Qt asks the platform theme for the desktop's own dialog (GTK's, KDE's, or the portal's)
     // and falls back to its own; both take the same title, choices and folder.
     dialog.setOptions(QFileDialog::HideNameFilterDetails);
@@ -70,7 +74,16 @@ class QtHost final : public Host {
     }
     dialog.setDirectory(lastFolder_);
     if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    // Qt's own dialog sizes its detail columns for sample texts ("128.88 GB") that "1,022 bytes"
+    // and a date with seconds overflow; fitted to what they show, nothing is cut.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+      for (int column = 1; column < details->header()->count(); ++column)
+        details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    const int chosen = dialog.exec();
+    // The picture's load blocks the program for seconds: the windows the dialog covered are
+    // painted first, or its image stays over them meanwhile.
+    QGuiApplication::sync();
+    if (chosen != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     lastFolder_ = dialog.directory().absolutePath();
     return dialog.selectedFiles().first().toStdString();
   }

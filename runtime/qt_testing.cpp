@@ -15,4 +15,8 @@ QAction* ActionOf(const Menu& m) {
   auto* s = detail::FormAccess::State(m);
   return s ? s->action.data() : nullptr;
 }
+QTimer* TimerOf(const Timer& t) {
+  auto* s = detail::FormAccess::State(t);
+  return s ? &s->qtimer : nullptr;
+}
 }  // namespace rt::testing

@@ -2,12 +2,14 @@
 #pragma once
 
 class QAction;
+class QTimer;
 class QWidget;
 
 namespace rt {
 class Control;
 class Form;
 class Menu;
+class Timer;
 
 namespace testing {
 QWidget* WidgetOf(const Control& control);
@@ -15,6 +17,7 @@ QWidget* WidgetOf(const Control& control);
 QWidget* WindowOf(const Form& form);
 QWidget* ClientOf(const Form& form);
 QAction* ActionOf(const Menu& menu);
+QTimer* TimerOf(const Timer& timer);
 // The outline that follows the pointer while a control is dragged; hidden otherwise.
 QWidget* DragOutlineOf(const Form& form);
 }  // namespace testing

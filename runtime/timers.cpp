@@ -62,6 +62,9 @@ namespace detail {
 
 void FormAccess::CreateState(Timer& t) {
   t.impl_ = std::make_unique<TimerImpl>();
+  // Qt's default coarse timers may fire up to 5 % early: the splash would close before its
+  // two seconds are up. Precise ones wake the program no more often.
+  t.impl_->qtimer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&t.impl_->qtimer, &QTimer::timeout, &t.impl_->qtimer,
                    [&t] { FormAccess::FireTimer(t); });
 }

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   g++ make cmake pkg-config
-  qt6-base-dev libjpeg62-turbo-dev libheif-dev qt6-image-formats-plugins
+  qt6-base-dev libjpeg62-turbo-dev libxcb1-dev libheif-dev qt6-image-formats-plugins
   fontconfig fonts-dejavu-core fonts-liberation
 )
 case "${1:-}" in

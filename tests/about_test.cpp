@@ -25,6 +25,8 @@ TEST(Splash, StandsAloneUntilItsTimerClosesItAtTwoSeconds) {
     EXPECT_EQ(game.about.Caption(), "About Tavro Puzzle");
     EXPECT_TRUE(Shown(game.about));
     mainHidden = !Shown(game.main);
+    // On the real clock too: Qt's default timers may fire 5 % early.
+    EXPECT_EQ(rt::testing::TimerOf(game.about.timerTimeout)->timerType(), Qt::PreciseTimer);
     rt::testing::AdvanceClock(1999);
     loadedAt1999 = game.about.IsLoaded();
     rt::testing::AdvanceClock(1);

@@ -31,16 +31,14 @@ def wait_for(condition, seconds):
 
 
 def start_xvfb():
-    for n in range(340, 440):
-        if os.path.exists(f"/tmp/.X{n}-lock"):
-            continue
-        xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{n}") or xvfb.poll() is not None, 5) \
-                and xvfb.poll() is None:
-            return xvfb, f":{n}"
+    # The server picks a free display and writes its number to its standard output.
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    number = xvfb.stdout.readline().strip()
+    if not number:
         xvfb.kill()
-    sys.exit("no free display for Xvfb")
+        sys.exit("Xvfb did not start")
+    return xvfb, f":{number}"
 
 
 def descendants(node):

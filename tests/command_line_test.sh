@@ -2,12 +2,31 @@
 # The command line answers without a display: help and version on standard output with
 # status 0, anything unknown in one line on standard error with status 2.
 set -uo pipefail
-program=$1
-out=$(mktemp) err=$(mktemp)
-trap 'rm -f "$out" "$err"' EXIT
+work=$(mktemp -d)
+cleanup() {
+  for pid in ${xvfb:-} ${fake:-}; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# A copy, so nothing the program writes lands beside the build's own; a home of its own.
+program=$work/tavro-puzzle
+cp "$1" "$program"
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \
+  XDG_DATA_HOME=$work/home/.local/share XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+out=$work/out err=$work/err
 failed=0
 fail() { echo "command_line_test: $*"; failed=1; }
 run() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" "$@" >"$out" 2>"$err"; }
+one_line() {  # what, expected status: the one-line message about the display, never Qt's abort
+  [ "$status" -eq "$2" ] || fail "$1: status $status, not $2: $(head -n3 "$err")"
+  if [ "$2" -eq 1 ]; then
+    grep -q 'start it from your desktop' "$err" || fail "$1: '$(head -n1 "$err")'"
+    [ "$(wc -l <"$err")" -eq 1 ] || fail "$1: not one line on standard error: $(cat "$err")"
+  fi
+}
 
 for option in --help -h --help-all; do
   run "$option"; status=$?
@@ -38,10 +57,63 @@ for setting in "DISPLAY=:999" "WAYLAND_DISPLAY=tavro-no-such-compositor" "QT_QPA
   # shellcheck disable=SC2086
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $setting "$program" >"$out" 2>"$err"
   status=$?
-  [ $status -eq 1 ] || fail "$setting: status $status, not 1"
-  grep -q 'start it from your desktop' "$err" || fail "$setting: '$(head -n1 "$err")'"
-  [ "$(wc -l <"$err")" -eq 1 ] || fail "$setting: not one line on standard error"
+  one_line "$setting" 1
 done
+
+if command -v Xvfb >/dev/null && command -v xauth >/dev/null && command -v python3 >/dev/null; then
+  # A server that wants a cookie the program lacks takes the connection and refuses the
+  # handshake, as under sudo or su from a desktop session; with the cookie the game starts.
+  xauth -q -f "$work/server-auth" add :0 . "$(mcookie)" 2>/dev/null
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -auth "$work/server-auth" -nolisten tcp -noreset >/dev/null 2>&1 &
+  xvfb=$!
+  exec 3>&-
+  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+  number=$(cat "$work/display")
+  cookie=$(xauth -f "$work/server-auth" list | awk '{print $3}')
+  xauth -q -f "$work/client-auth" add ":$number" . "$cookie" 2>/dev/null
+  : >"$work/no-auth"
+  for client in no-auth client-auth; do
+    XAUTHORITY=$work/$client timeout 5 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$number" \
+      "$program" >"$out" 2>"$err"; status=$?
+    [ $client = no-auth ] && one_line "a refused handshake" 1 || one_line "the right cookie" 124
+  done
+
+  # A server that lets the display check in and closes every later connection: the display
+  # goes away while the program starts, and Qt's own connection fails.
+  python3 - "$work/fake" <<'PY' &
+import os, socket, struct, sys
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+for n in range(5000, 6000):
+    try:
+        s.bind(f"\0/tmp/.X11-unix/X{n}")
+        break
+    except OSError:
+        pass
+s.listen(4)
+with open(sys.argv[1] + ".tmp", "w") as f:
+    f.write(str(n))
+os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+first = True
+while True:
+    c, _ = s.accept()
+    head = c.recv(12)
+    if first and len(head) == 12:
+        name, data = struct.unpack("<6xHH2x", head)
+        c.recv((name + 3) // 4 * 4 + (data + 3) // 4 * 4)
+        # Success, protocol 11.0, no vendor, no screens, no formats.
+        c.sendall(struct.pack("<BxHHH", 1, 11, 0, 8) + bytes(32))
+        first = False
+    c.close()
+PY
+  fake=$!
+  for _ in $(seq 50); do [ -s "$work/fake" ] && break; sleep 0.1; done
+  timeout 5 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$(cat "$work/fake")" "$program" \
+    >"$out" 2>"$err"; status=$?
+  one_line "a display that closes during the start" 1
+else
+  echo "command_line_test: Xvfb, xauth or python3 missing: the refused and closing displays are not tried"
+fi
 run -display :999; status=$?
 [ $status -eq 1 ] || fail "-display :999: status $status, not 1"
 # --help-all adds Qt's options, which --help leaves out.
@@ -50,10 +122,8 @@ grep -q -- '-platform' "$out" || fail "--help-all: Qt's options not listed"
 run --help
 grep -q -- '-platform' "$out" && fail "--help: lists Qt's options"
 # Qt's own options pass through: a platform named on the command line needs no display.
-runtime=$(mktemp -d)
-XDG_RUNTIME_DIR=$runtime timeout 3 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+timeout 3 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
   "$program" -platform offscreen >/dev/null 2>"$err"; status=$?
-rm -rf "$runtime"
 [ $status -eq 124 ] || fail "-platform offscreen: ended with status $status: $(head -n1 "$err")"
 [ $failed -eq 0 ] && echo "command_line_test: passed"
 exit $failed

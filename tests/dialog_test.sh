@@ -39,7 +39,8 @@ check() {  # theme, the dialog's expected window role
   convert -size 80x80 xc:'#ff0000' "$home/Pictures/CAMERA.JPG"
   rm -f "$work/Dove.jpg"
   env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY HOME="$home" XDG_RUNTIME_DIR="$home/run" \
-    XDG_CONFIG_HOME="$home/.config" GSETTINGS_BACKEND=memory QT_QPA_PLATFORMTHEME="$theme" \
+    XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
+    GSETTINGS_BACKEND=memory QT_QPA_PLATFORMTHEME="$theme" \
     "$work/tavro-puzzle" >"$work/$theme.log" 2>&1 &
   game=$!
   local main dialog

@@ -13,9 +13,12 @@
 #include <QThread>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <thread>
+
+#include "tests/support/harness.h"
 
 // So that a failed comparison of two points prints them.
 inline void PrintTo(const QPoint& p, std::ostream* os) {
@@ -41,17 +44,13 @@ class Desktop {
   // With a window manager the program's windows get frames and title bars the player can
   // drag them by, and the window manager has its say on where they go.
   explicit Desktop(bool withWindowManager = false) {
-    for (int n = 140; n < 240; ++n) {
-      if (QFileInfo::exists(QString("/tmp/.X%1-lock").arg(n))) continue;
-      display_ = QString(":%1").arg(n);
-      xvfb_.start("Xvfb",
-                  {display_, "-screen", "0", "1024x768x24", "-noreset", "-nolisten", "tcp"});
-      if (xvfb_.waitForStarted(5000) &&
-          WaitFor([n] { return QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(n)); }, 5s))
-        break;
-      xvfb_.kill();
-      xvfb_.waitForFinished();
-      display_.clear();
+    // The server picks a free display and writes its number to its standard output.
+    xvfb_.start("Xvfb",
+                {"-displayfd", "1", "-screen", "0", "1024x768x24", "-noreset", "-nolisten", "tcp"});
+    if (xvfb_.waitForStarted(5000) &&
+        WaitFor([&] { return xvfb_.canReadLine() || (xvfb_.waitForReadyRead(100), false); }, 10s)) {
+      const QString number = QString::fromLatin1(xvfb_.readLine()).trimmed();
+      if (!number.isEmpty()) display_ = ":" + number;
     }
     if (display_.isEmpty() || !withWindowManager) return;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -437,6 +436,49 @@ TEST(UnderAWindowManager, WindowsStayWhereThePlayerMovedThem) {
   EXPECT_EQ(desktop.ClientGeometry(id).topLeft(), placed);
 }
 
+// The window manager places the dialog as the game's transient, over the game; when it closes
+// on a picture that takes seconds to load, the game is repainted at once, not left under the
+// dialog's image until the load ends.
+TEST(UnderAWindowManager, TheDialogOpensOverTheGameAndLeavesNoImageOfItDuringALongLoad) {
+  Desktop desktop(true);
+  ASSERT_TRUE(desktop.Ready()) << "Xvfb or openbox did not start";
+  // A large photo-like picture: its decode, cut and keep take seconds.
+  QImage photo(8000, 6000, QImage::Format_RGB32);
+  QPainter(&photo).fillRect(photo.rect(), QLinearGradient(0, 0, 8000, 6000));
+  const QString path = desktop.Folder() + "/large.jpg";
+  ASSERT_TRUE(photo.save(path, "JPEG", 90));
+  photo = QImage();
+  desktop.Launch();
+  const QString id = desktop.FindWindow("Tavro Puzzle", 15000);
+  ASSERT_FALSE(id.isEmpty());
+  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(id); }, 10s));
+  std::this_thread::sleep_for(500ms);
+  const QRect game = desktop.ClientGeometry(id);
+  const QPoint origin = ClientOrigin(game, 254);
+  // Numbered tiles: the load leaves them as they are, so any change is the dialog's image.
+  const QRect tiles(origin + QPoint(5, 5), QSize(200, 200));
+  const QImage before = desktop.Screenshot();
+
+  desktop.Click(origin + QPoint(285, 222));  // Load Picture
+  const QString dialog = desktop.FindWindow("Load Picture", 5000);
+  ASSERT_FALSE(dialog.isEmpty()) << "no open-file dialog";
+  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(dialog); }, 5s));
+  std::this_thread::sleep_for(500ms);
+  const QString transientFor = desktop.Tool("xprop", {"-id", dialog, "WM_TRANSIENT_FOR"});
+  EXPECT_EQ(transientFor.section('#', 1).trimmed().toULongLong(nullptr, 0), id.toULongLong())
+      << transientFor.toStdString();
+  const QRect placed = desktop.ClientGeometry(dialog);
+  const QPoint offCentre = placed.center() - game.center();
+  EXPECT_LE(std::abs(offCentre.x()), 20) << "centred over the game: " << placed.x();
+  EXPECT_LE(std::abs(offCentre.y()), 40) << "centred over the game: " << placed.y();
+
+  desktop.Type(dialog, path);
+  ASSERT_TRUE(WaitFor([&] { return !desktop.WindowShown(dialog); }, 5s));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(SameRegion(desktop.Screenshot(), before, tiles)) << "the dialog's image stayed";
+  EXPECT_TRUE(WaitFor([&] { return QFileInfo(desktop.Folder() + "/Dove.jpg").size() > 0; }, 60s));
+}
+
 // Minimised as the window manager's button does it, restored as a taskbar does.
 TEST(UnderAWindowManager, AModalWindowIsMinimisedAndRestoredWithTheWindowThatOpenedIt) {
   Desktop desktop(true);
@@ -587,6 +629,8 @@ TEST_F(RealWindow, APictureFileDroppedFromAnotherProgramLoadsAndDuringAGameIsRef
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The program, openbox and the tools write their settings and caches there, not the user's.
+  UsePrivateHome();
   QGuiApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+#include <QTreeView>
 
 #include <csignal>
 #include <map>
@@ -931,6 +933,35 @@ TEST_F(Pictures, TheDialogShowsEveryPictureNameAndCameraNamesInCapitals) {
   EXPECT_EQ(listed, expected);
   EXPECT_TRUE(f.PictureLoaded);
   EXPECT_TRUE(Bytes(InApp("Dove.jpg")).startsWith("BM"));
+}
+
+TEST_F(Pictures, TheDialogsDetailColumnsAreWideEnoughForWhatTheyShow) {
+  rt::SetHost(nullptr);
+  QDir dir(game.AppDir());
+  dir.mkdir("photos");
+  WriteBytes(dir.filePath("photos/small.jpg"), QByteArray(1022, 'x'));
+  WriteCellPicture(dir.filePath("photos/cells.jpg"), 20, 20, "JPEG");
+  std::vector<std::pair<int, int>> widths;  // each column's width, and what its contents need
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->setViewMode(QFileDialog::Detail);
+    dialog->setDirectory(dir.filePath("photos"));
+    auto* view = dialog->findChild<QTreeView*>("treeView");
+    ASSERT_NE(view, nullptr);
+    static_cast<void>(
+        QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == 2; }, 5000));
+    QTest::qWait(100);
+    for (int column = 1; column < view->header()->count(); ++column)
+      widths.emplace_back(view->header()->sectionSize(column),
+                          std::max(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column),
+                                   view->header()->sectionSizeHint(column)));
+    dialog->reject();
+  });
+  ClickButton(f.cmdLoadPic);
+  rt::SetHost(&game.host);
+  ASSERT_EQ(widths.size(), 3u) << "size, type, date";
+  for (const auto& [width, needed] : widths) EXPECT_GE(width, needed);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <cmath>
 
 #include "runtime/basic.h"
@@ -284,6 +285,22 @@ TEST_F(ProbeTest, TimerRecursWhileEnabledAndStopsWhenDisabledOrUnloaded) {
   const int before = p.ticks;
   rt::testing::AdvanceClock(2000);
   EXPECT_EQ(p.ticks, before + 1) << "unloading its window stops the timer";
+}
+
+// The splash must not close before its two seconds: Qt's default timers may fire 5 % early.
+TEST_F(ProbeTest, OnTheRealClockTheFirstTickComesNoEarlierThanItsInterval) {
+  rt::testing::UseRealClock();
+  ASSERT_EQ(rt::testing::TimerOf(p.tmr)->timerType(), Qt::PreciseTimer);
+  p.tmr.SetInterval(100);
+  for (int run = 0; run < 5; ++run) {
+    const int before = p.ticks;
+    const auto armed = std::chrono::steady_clock::now();
+    p.tmr.SetEnabled(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.ticks > before; }, 5000));
+    const auto elapsed = std::chrono::steady_clock::now() - armed;
+    p.tmr.SetEnabled(false);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(100)) << "run " << run;
+  }
 }
 
 TEST_F(ProbeTest, UnloadRestoresDesignValuesAtTheNextLoad) {

@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   // The save syncs its file to disk; in memory that costs nothing and the runs stay quick.
   if (QDir("/dev/shm").exists()) setenv("TMPDIR", "/dev/shm", 1);
+  UsePrivateHome();
   app = new rt::Application(*argc, *argv);
   QuietOffscreenWarnings();
   // The game's own limits, as rt::Application sets them: the fuzzer explores what a player

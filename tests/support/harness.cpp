@@ -2,11 +2,15 @@
 #include "tests/support/harness.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
+#include <utility>
 
 #include "runtime/basic.h"
 #include "runtime/qt_testing.h"
@@ -21,6 +25,27 @@ void DropOffscreenNotices(QtMsgType type, const QMessageLogContext& context, con
 }  // namespace
 
 void QuietOffscreenWarnings() { standardHandler = qInstallMessageHandler(DropOffscreenNotices); }
+
+void UsePrivateHome() {
+  static QTemporaryDir home(QDir::temp().filePath("tavro-home-XXXXXX"));
+  if (!home.isValid()) {
+    std::fprintf(stderr, "no private home folder: %s\n", qPrintable(home.errorString()));
+    std::exit(1);
+  }
+  const QDir dir(home.path());
+  const std::pair<const char*, const char*> folders[] = {{"HOME", "."},
+                                                         {"XDG_CONFIG_HOME", ".config"},
+                                                         {"XDG_CACHE_HOME", ".cache"},
+                                                         {"XDG_DATA_HOME", ".local/share"},
+                                                         {"XDG_RUNTIME_DIR", "runtime"}};
+  for (const auto& [variable, folder] : folders) {
+    const QString path = QDir::cleanPath(dir.filePath(folder));
+    dir.mkpath(folder);
+    qputenv(variable, QFile::encodeName(path));
+  }
+  QFile::setPermissions(dir.filePath("runtime"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
 
 int ScriptedHost::MsgBox(const std::string& prompt, int buttons, const std::string& title) {
   messages.push_back({prompt, buttons, title});

@@ -20,6 +20,11 @@
 // The offscreen platform warns each time a window is raised or sized: no news, so not shown.
 void QuietOffscreenWarnings();
 
+// Points HOME and the XDG folders at a folder of the process's own, removed when it ends, so
+// that what Qt and the game write (the file dialog's history, caches, a kept picture) never
+// reaches the user's. Call before the application object is made.
+void UsePrivateHome();
+
 // Reaches the main window's private procedures, which the run time's events call.
 struct PuzzleTestAccess {
   static void MoveTileToHolder(frmPicturePuzzle& f, int t, int h) { f.MoveTileToHolder(t, h); }

@@ -1,7 +1,6 @@
 // Test programs run with a real QApplication on the offscreen platform.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <cstdlib>
 
 #include "runtime/app.h"
@@ -10,13 +9,7 @@
 int main(int argc, char** argv) {
   QuietOffscreenWarnings();
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  if (!std::getenv("XDG_RUNTIME_DIR")) {
-    const QString dir = QDir::temp().filePath("tavro-xdg");
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    setenv("XDG_RUNTIME_DIR", dir.toLocal8Bit().constData(), 1);
-  }
+  UsePrivateHome();
   rt::Application app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -1,0 +1,104 @@
+// Resident memory over a session of picture loads: two hundred pictures of assorted sizes and
+// kinds picked in the dialog one after another, in one process, as a player trying pictures.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <malloc.h>
+
+#include <vector>
+
+#include "bench/memory.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+// Photo-like pictures: smooth light with grain, so a JPEG compresses like a real one.
+std::vector<QString> Pictures(const QTemporaryDir& dir) {
+  struct Kind {
+    int w, h;
+    const char* format;
+  };
+  const Kind kinds[] = {{4000, 3000, "JPEG"}, {640, 480, "JPEG"},   {2592, 1944, "JPEG"},
+                        {1600, 1200, "BMP"},  {1200, 1600, "JPEG"}, {3000, 2000, "JPEG"},
+                        {800, 800, "JPEG"},   {2048, 1536, "BMP"}};
+  std::vector<QString> paths;
+  QRandomGenerator noise(3);
+  for (const Kind& k : kinds) {
+    QImage image(k.w, k.h, QImage::Format_RGB32);
+    for (int y = 0; y < k.h; ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < k.w; ++x) {
+        const int grain = int(noise.bounded(24u)) - 12;
+        line[x] = qRgb(qBound(0, x * 255 / k.w + grain, 255), qBound(0, y * 255 / k.h + grain, 255),
+                       qBound(0, 128 + grain, 255));
+      }
+    }
+    const QString path =
+        dir.filePath(QString("%1x%2.%3").arg(k.w).arg(k.h).arg(QString(k.format).toLower()));
+    image.save(path, k.format, 90);
+    paths.push_back(path);
+  }
+  return paths;
+}
+
+double Megabytes(long kb) { return kb / 1024.0; }
+
+// Each load through the dialog the player sees (Qt's own, on the offscreen screen), or straight
+// from a path as the scripted host answers it.
+void TwoHundredLoads(benchmark::State& state) {
+  const bool throughDialog = state.range(0) == 1;
+  QTemporaryDir dir;
+  const std::vector<QString> pictures = Pictures(dir);
+  GameFixture game;
+  game.Start();
+  if (throughDialog) rt::SetHost(nullptr);
+  double first = 0, sixtieth = 0, last = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 200; ++i) {
+      const QString& path = pictures[i % pictures.size()];
+      bool loaded = false;
+      if (throughDialog) {
+        QTimer::singleShot(0, [&] {
+          auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+          if (!dialog) return;
+          dialog->selectFile(path);
+          QTimer::singleShot(20, dialog, &QDialog::accept);
+        });
+        ClickButton(game.main.cmdLoadPic);
+        loaded = game.main.PictureLoaded && QFileInfo(path).exists();
+      } else {
+        loaded = PuzzleTestAccess::LoadPuzzlePicture(game.main, path.toStdString(), true);
+        PuzzleTestAccess::PaintTiles(game.main);
+      }
+      if (!loaded) state.SkipWithError("a picture did not load");
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      const double now = Megabytes(Resident("VmRSS:"));
+      if (i == 0) first = now;
+      if (i == 59) sixtieth = now;
+      last = now;
+    }
+  }
+  rt::SetHost(&game.host);
+  state.SetLabel(throughDialog ? "through the dialog" : "from a path");
+  state.counters["first_MB"] = first;
+  state.counters["after_60_MB"] = sixtieth;
+  state.counters["after_200_MB"] = last;
+  state.counters["growth_MB"] = last - first;
+  // What the allocator still holds freed: the part a trim would give back.
+  const struct mallinfo2 info = mallinfo2();
+  state.counters["heap_free_MB"] = info.fordblks / 1048576.0;
+  malloc_trim(0);
+  state.counters["after_trim_MB"] = Megabytes(Resident("VmRSS:"));
+}
+BENCHMARK(TwoHundredLoads)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
