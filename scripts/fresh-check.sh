@@ -59,6 +59,7 @@ teardown() {
 }
 cleanup() {
   teardown
+  set +e
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   wait 2>/dev/null
   rm -f "$work/tree.tar.gz"
@@ -170,10 +171,33 @@ for run in "${runs[@]}"; do
   wait "$player" 2>/dev/null || true
   player=""
 
+  if [ "$run" = user ] && [ -n "$shown" ]; then
+    # The README's installs from the one build folder: first with sudo, then for the player,
+    # each undone by whoever made it; the player's uninstall leaves the system one alone.
+    say "$run: sudo cmake --install, then cmake --install --prefix ~/.local, and their uninstalls"
+    if in_root player 'set -ex; cd ~/tavro-puzzle
+        sudo cmake --install build-release >/dev/null
+        cmake --install build-release --prefix ~/.local >/dev/null
+        test -x /usr/local/bin/tavro-puzzle -a -x ~/.local/bin/tavro-puzzle
+        cmake --build build-release --target uninstall >/dev/null
+        test ! -e ~/.local/bin/tavro-puzzle -a ! -e ~/.local/lib -a -x /usr/local/bin/tavro-puzzle
+        ! cmake --build build-release --target uninstall
+        sudo cmake --build build-release --target uninstall >/dev/null
+        test ! -e /usr/local/bin/tavro-puzzle -a ! -e /usr/local/lib/tavro-puzzle -a -d /usr/local/bin' \
+        >"$log-install.log" 2>&1; then
+      say "$run: both installs worked, and each uninstall removed its own; the player's second uninstall said:"
+      grep -A3 'Nothing you installed' "$log-install.log" | sed 's/^/  | /'
+    else
+      fail "$run: installs and uninstalls" "$log-install.log"
+    fi
+  fi
+
   before=$(home_listing "$home")
   say "$run: scripts/test.sh"
   start=$SECONDS
-  if in_root "$who" 'cd ~/tavro-puzzle && scripts/test.sh' >"$log-test.log" 2>&1 </dev/null; then
+  # In the background, so that a signal reaches the traps without waiting for the tests.
+  in_root "$who" 'cd ~/tavro-puzzle && scripts/test.sh' >"$log-test.log" 2>&1 </dev/null &
+  if wait $!; then
     say "$run: test.sh passed in $((SECONDS - start)) s; its last lines:"
     tail -n 4 "$log-test.log" | sed 's/^/  | /'
   else
