@@ -47,7 +47,7 @@ elseif(EXISTS "${BUILD}/install_manifest.txt")
   file(STRINGS "${BUILD}/install_manifest.txt" files)
   set(legacy TRUE)
 else()
-  message(FATAL_ERROR "Nothing to uninstall: no install was made from ${BUILD}")
+  message(FATAL_ERROR "Nothing to uninstall: no install from ${BUILD} is on record (none was made, or it was undone)")
 endif()
 
 foreach(file IN LISTS files)

@@ -24,7 +24,7 @@ case "${1:-}" in
                "${package[@]}") ;;
   --package) packages+=("${package[@]}") ;;
   --system-check) packages+=(debootstrap xvfb x11-utils xdotool imagemagick) ;;
-  --fresh-check) packages=(debootstrap git xvfb x11-utils xdotool) ;;
+  --fresh-check) packages=(debootstrap git xvfb xdotool) ;;
   --wayland-check) packages+=(weston xwayland qt6-wayland xdotool) ;;
 esac
 

@@ -181,7 +181,7 @@ for run in "${runs[@]}"; do
         test -x /usr/local/bin/tavro-puzzle -a -x ~/.local/bin/tavro-puzzle
         cmake --build build-release --target uninstall >/dev/null
         test ! -e ~/.local/bin/tavro-puzzle -a ! -e ~/.local/lib -a -x /usr/local/bin/tavro-puzzle
-        ! cmake --build build-release --target uninstall
+        if cmake --build build-release --target uninstall; then exit 1; fi
         sudo cmake --build build-release --target uninstall >/dev/null
         test ! -e /usr/local/bin/tavro-puzzle -a ! -e /usr/local/lib/tavro-puzzle -a -d /usr/local/bin' \
         >"$log-install.log" 2>&1; then
