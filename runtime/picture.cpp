@@ -375,8 +375,9 @@ std::string TempName(const std::string& path) {
 // was with nothing beside it. Where the file system allows, the new file has no name at all
 // until it is whole, so not even a kill leaves one behind.
 bool ReplaceFile(const std::string& path, const std::function<bool(QIODevice&)>& write) {
-  std::string folder = std::filesystem::path(path).parent_path().string();
-  if (folder.empty()) folder = ".";
+  // Not assigned ".": GCC 12 at -O3 warns falsely (-Wrestrict) on that assignment.
+  const std::string parent = std::filesystem::path(path).parent_path().string();
+  const std::string folder = parent.empty() ? std::string(".") : parent;
   struct stat old {};
   const bool regular = lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   int fd = -1;

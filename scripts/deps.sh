@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: those the game needs to build and run, and
 # with --tests those of the test suite and CI, with --package those of the Debian package,
-# with --system-check and --wayland-check those of the scripts of those names.
+# with --system-check, --fresh-check and --wayland-check those of the scripts of those names.
+# apt is kept quiet: its output goes to a log that is shown only when it fails.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
   g++ make cmake pkg-config
   qt6-base-dev libjpeg62-turbo-dev libxcb1-dev libheif-dev qt6-image-formats-plugins
   fontconfig fonts-dejavu-core fonts-liberation
 )
+# dpkg-buildpackage checks for build-essential itself, whatever else is there.
+package=(build-essential dpkg-dev debhelper lintian)
+# The format check and the package list their files with git in a clone; a tarball does without.
+[ -e .git ] && package+=(git)
 case "${1:-}" in
   --tests)
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev
                xvfb xauth xdotool x11-utils imagemagick libjpeg-turbo-progs libheif-examples valgrind openbox clang clang-format libclang-rt-14-dev
-               desktop-file-utils appstream dpkg-dev debhelper lintian qt6-gtk-platformtheme
-               at-spi2-core python3-pyatspi dbus-daemon) ;;
-  --package) packages+=(dpkg-dev debhelper lintian) ;;
+               desktop-file-utils appstream qt6-gtk-platformtheme
+               at-spi2-core python3-pyatspi dbus-daemon
+               "${package[@]}") ;;
+  --package) packages+=("${package[@]}") ;;
   --system-check) packages+=(debootstrap xvfb x11-utils xdotool imagemagick libheif-examples) ;;
+  --fresh-check) packages=(debootstrap git xvfb xdotool) ;;
   --wayland-check) packages+=(weston xwayland qt6-wayland xdotool) ;;
 esac
 
@@ -28,6 +36,13 @@ done
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+echo "deps: installing ${missing[*]} and what they need (a few minutes on a fresh machine)"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! { $sudo apt-get update -qq &&
+       $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -qq -y --no-install-recommends "${missing[@]}"
+     } >"$log" 2>&1; then
+  tail -n 40 "$log"
+  echo "deps: apt-get failed; its output is above"
+  exit 1
+fi

@@ -10,8 +10,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 src=$work/tavro-puzzle-1.01
 mkdir -p "$src"
-# What git tracks, and new files not yet added, without the build folders.
-git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$src"
+# What git tracks, and new files not yet added, without the build folders; in a tarball of
+# the tree, everything but the build folders.
+if [ -e .git ]; then
+  git ls-files -z --cached --others --exclude-standard | xargs -0 -r cp --parents -t "$src"
+else
+  find . -path './build*' -prune -o -type f -print0 | xargs -0 -r cp --parents -t "$src"
+fi
+[ -f "$src/debian/control" ] || { echo "package: no debian/control copied from $PWD"; exit 1; }
 (cd "$src" && dpkg-buildpackage -us -uc -b -j"$(nproc)" >"$work/build.log" 2>&1) || {
   tail -n 40 "$work/build.log"
   echo "package: dpkg-buildpackage failed"

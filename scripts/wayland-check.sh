@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Runs the game under a real Wayland compositor (weston, headless, with XWayland) and checks
 # which platform it picks: XWayland when QT_QPA_PLATFORM is unset and an X server is there,
-# native Wayland without one or when the player asks for it. Usage: scripts/wayland-check.sh [build]
+# native Wayland without one or when the player asks for it.
+# Usage: scripts/wayland-check.sh [build folder, build-release/ by default]
 set -uo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh --wayland-check
-program=${1:-build}/tavro-puzzle
+build=${1:-build-release}
+program=$build/tavro-puzzle
+[ -x "$program" ] || {
+  echo "wayland-check: no program in $build/: build it with scripts/play.sh or cmake --workflow --preset release, or name another build folder"
+  exit 1
+}
+scripts/deps.sh --wayland-check || exit 1
 work=$(mktemp -d)
 chmod 700 "$work"
 cleanup() {

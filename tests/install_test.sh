@@ -1,12 +1,26 @@
 #!/usr/bin/env bash
 # Installs into a fresh prefix and checks that a desktop finds everything and that the entry
 # and the metainfo are valid; installs again over a kept picture and checks that the picture
-# stays; uninstalls and checks that nothing of the game is left.
+# stays; uninstalls and checks that what the install made is gone and what was there before,
+# or was put there since, stays; and that an uninstall that cannot remove a file says so.
+# The install runs from a build folder of its own, configured from the sources with the
+# program copied in, so the build folder under test keeps no record of it.
+# Usage: install_test.sh program source-folder
 set -euo pipefail
-build=$1
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+program=$1
+source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 fail() { echo "install_test: $*"; exit 1; }
+build=$work/build
+cmake -S "$source" -B "$build" -DBUILD_TESTING=OFF -DTAVRO_BENCH=OFF >"$work/configure.log" 2>&1 ||
+  { cat "$work/configure.log"; fail "could not configure a build folder"; }
+cp "$program" "$build/tavro-puzzle"
+# A player's home with a menu entry of their own: the folders above it were there before.
+home=$work/home
+prefix=$home/.local
+mkdir -p "$prefix/share/applications"
+echo '[Desktop Entry]' >"$prefix/share/applications/player.desktop"
 id=org.tavropuzzle.TavroPuzzle
 cmake --install "$build" --prefix "$prefix" >/dev/null
 files=(lib/tavro-puzzle/tavro-puzzle lib/tavro-puzzle/Dove.jpg lib/tavro-puzzle/about-art.gif
@@ -45,8 +59,28 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 [ "$(cat "$prefix/lib/tavro-puzzle/Dove.jpg")" = "BM the player picture" ] ||
   fail "a reinstall replaced the player's picture"
 
-cmake --build "$build" --target uninstall >/dev/null
-left=$(find "$prefix" ! -type d)
-[ -z "$left" ] || fail "the uninstall left: $left"
-[ ! -e "$prefix/lib/tavro-puzzle" ] || fail "the uninstall left the program's folder"
+# A second install from the same build folder, into a prefix that did not exist.
+cmake --install "$build" --prefix "$work/elsewhere/usr" >/dev/null
+# Put there by the player after the install, in a folder the install made.
+echo other >"$prefix/share/icons/hicolor/48x48/apps/other.png"
+# A file the uninstall cannot remove, even as root: a folder has taken the man page's name.
+man=$prefix/share/man/man6/tavro-puzzle.6
+rm "$man"
+mkdir "$man"
+touch "$man/page"
+if cmake --build "$build" --target uninstall >"$work/uninstall.log" 2>&1; then
+  fail "an uninstall that could not remove $man succeeded"
+fi
+grep -q "Could not remove" "$work/uninstall.log" && grep -qF "$man" "$work/uninstall.log" ||
+  fail "the failed uninstall does not name what it left: $(cat "$work/uninstall.log")"
+[ ! -e "$prefix/bin/tavro-puzzle" ] || fail "the failed uninstall stopped before removing the rest"
+rm -r "$man"
+cmake --build "$build" --target uninstall >"$work/uninstall.log" 2>&1 ||
+  fail "the uninstall, run again, failed: $(cat "$work/uninstall.log")"
+left=$(cd "$home" && find . | LC_ALL=C sort | tr '\n' ' ')
+expected=". ./.local ./.local/share ./.local/share/applications ./.local/share/applications/player.desktop \
+./.local/share/icons ./.local/share/icons/hicolor ./.local/share/icons/hicolor/48x48 \
+./.local/share/icons/hicolor/48x48/apps ./.local/share/icons/hicolor/48x48/apps/other.png "
+[ "$left" = "$expected" ] || fail "the uninstall left in the home: $left; expected only: $expected"
+[ ! -e "$work/elsewhere" ] || fail "the uninstall left the second install: $(find "$work/elsewhere")"
 echo "install_test: 1 passed, 0 failed"

@@ -15,9 +15,9 @@
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 #include <QWindow>
-#include <QTreeView>
 
 #include <csignal>
 #include <map>

@@ -59,8 +59,10 @@ TEST_F(OpenedWindow, EveryControlStandsWhereTheLayoutPutsIt) {
   }
   for (const Box& b : boxes) {
     rt::Control& c = b.control(f);
-    SCOPED_TRACE(std::string(b.name) +
-                 (c.Index() >= 0 ? "(" + std::to_string(c.Index()) + ")" : ""));
+    std::string name = b.name;
+    // Appended, not "(" + ...: GCC 12 at -O3 warns falsely (-Wrestrict) on that.
+    if (c.Index() >= 0) name.append("(").append(std::to_string(c.Index())).append(")");
+    SCOPED_TRACE(name);
     EXPECT_EQ(c.Left(), b.left);
     EXPECT_EQ(c.Top(), b.top);
     EXPECT_EQ(c.Width(), b.width);
