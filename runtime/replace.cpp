@@ -35,13 +35,22 @@ std::string NameOf(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
 
+// Built by appending: prepending to a temporary string trips GCC 12's -Wrestrict.
+std::string UnfinishedPrefix(const std::string& path) {
+  std::string prefix(1, '.');
+  prefix.append(NameOf(path)).append(Marker);
+  return prefix;
+}
+
 std::string UnfinishedName(const std::string& path) {
   static constexpr char Letters[] =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string name = "." + NameOf(path) + Marker;
+  std::string name = UnfinishedPrefix(path);
   for (int i = 0; i < RandomLetters; ++i)
     name += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
-  return FolderOf(path) + "/" + name;
+  std::string full = FolderOf(path);
+  full.append(1, '/').append(name);
+  return full;
 }
 
 // Held for as long as the file is being written, so that a later clearing, in this game or
@@ -72,7 +81,7 @@ void RemoveIfAbandoned(int dir, const char* name) {
 }  // namespace
 
 bool IsUnfinishedName(const std::string& path, const std::string& name) {
-  const std::string prefix = "." + NameOf(path) + Marker;
+  const std::string prefix = UnfinishedPrefix(path);
   if (name.size() != prefix.size() + RandomLetters || name.compare(0, prefix.size(), prefix) != 0)
     return false;
   for (std::size_t i = prefix.size(); i < name.size(); ++i)
