@@ -182,25 +182,31 @@ TEST_F(KeptPicture, AKeptPictureCutShortWhileItIsReadGivesWayToTheShippedOne) {
   for (int k : {0, 5, 15}) EXPECT_LE(Distance(CellCentre(game.main, k), CellColour(k)), 12) << k;
 }
 
-// The same through Load Picture, with a bitmap still being written or downloaded: the load
-// fails quietly and the kept picture stays as it was.
-TEST_F(KeptPicture, APickedBitmapCutShortWhileItIsReadLeavesTheKeptOneAsItWas) {
+// The same through Load Picture, with a bitmap still being written or downloaded, or on a
+// disk or share that fails to read it: the load fails quietly and the kept picture stays as
+// it was.
+TEST_F(KeptPicture, APickedBitmapThatCannotBeReadWholeLeavesTheKeptOneAsItWas) {
   ASSERT_TRUE(FaultsPreloaded()) << "run with LD_PRELOAD=<build>/tests/libfile_faults.so";
   GameFixture game(true);
   game.Start();
   const QString kept = game.appDir.filePath("Dove.jpg");
   WriteKept(kept, 64, 64, Qt::yellow);
   const QByteArray before = Bytes(kept);
-  WriteKept(pictures.filePath("download.bmp"), 300, 200, Qt::blue);
-  const qint64 whole = QFileInfo(pictures.filePath("download.bmp")).size();
-  {
-    ScopedEnv shrink("TAVRO_FAULT_SHRINK", pictures.filePath("download.bmp").toLocal8Bit());
-    EXPECT_FALSE(PuzzleTestAccess::LoadPuzzlePicture(
-        game.main, pictures.filePath("download.bmp").toStdString(), true));
+  const QString picked = pictures.filePath("download.bmp");
+  for (const char* fault : {"TAVRO_FAULT_SHRINK", "TAVRO_FAULT_EIO"}) {
+    SCOPED_TRACE(fault);
+    WriteKept(picked, 300, 200, Qt::blue);
+    const qint64 whole = QFileInfo(picked).size();
+    {
+      ScopedEnv faulty(fault, picked.toLocal8Bit());
+      EXPECT_FALSE(PuzzleTestAccess::LoadPuzzlePicture(game.main, picked.toStdString(), true));
+    }
+    if (std::string(fault) == "TAVRO_FAULT_SHRINK")
+      EXPECT_EQ(QFileInfo(picked).size(), whole / 2) << "the fault never came";
+    else EXPECT_TRUE(PuzzleTestAccess::LoadPuzzlePicture(game.main, picked.toStdString(), false));
+    EXPECT_EQ(Bytes(kept), before);
+    EXPECT_EQ(Entries(game.AppDir()), QStringList{"Dove.jpg"});
   }
-  EXPECT_EQ(QFileInfo(pictures.filePath("download.bmp")).size(), whole / 2) << "no fault came";
-  EXPECT_EQ(Bytes(kept), before);
-  EXPECT_EQ(Entries(game.AppDir()), QStringList{"Dove.jpg"});
 }
 
 // Where unnamed files cannot be made (vfat, network shares), a save writes under a name of

@@ -2,6 +2,8 @@
 // on demand. Nothing changes until a test sets one of these:
 //   TAVRO_FAULT_SHRINK=<path>  a read past the first 54 bytes of that file cuts it to half
 //                              first, as another program rewriting it in place does
+//   TAVRO_FAULT_EIO=<path>     a read past the first 54 bytes of that file fails, as a bad
+//                              sector or a lost network share does
 //   TAVRO_FAULT_NO_TMPFILE=1   unnamed files cannot be created, as on vfat or a network share
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -19,16 +21,17 @@
 // Tests look for it to know the faults are there to be had.
 int tavro_file_faults = 1;
 
-static void ShrinkIfNamed(int fd, off_t offset) {
-  const char* named = getenv("TAVRO_FAULT_SHRINK");
-  if (!named || !*named || offset < 54) return;
-  char link[64], path[PATH_MAX], wanted[PATH_MAX];
+// True when fd is the file the variable names, whose full path goes to `wanted`, and the read
+// goes past its header.
+static int Named(const char* variable, int fd, off_t offset, char* wanted) {
+  const char* named = getenv(variable);
+  if (!named || !*named || offset < 54) return 0;
+  char link[64], path[PATH_MAX];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   const ssize_t n = readlink(link, path, sizeof path - 1);
-  if (n <= 0 || !realpath(named, wanted)) return;
+  if (n <= 0 || !realpath(named, wanted)) return 0;
   path[n] = '\0';
-  struct stat info;
-  if (strcmp(path, wanted) == 0 && fstat(fd, &info) == 0) truncate(wanted, info.st_size / 2);
+  return strcmp(path, wanted) == 0;
 }
 
 static ssize_t (*RealPread(void))(int, void*, size_t, off_t) {
@@ -37,7 +40,14 @@ static ssize_t (*RealPread(void))(int, void*, size_t, off_t) {
   return real;
 }
 ssize_t pread64(int fd, void* buf, size_t count, off_t offset) {
-  ShrinkIfNamed(fd, offset);
+  char path[PATH_MAX];
+  struct stat info;
+  if (Named("TAVRO_FAULT_SHRINK", fd, offset, path) && fstat(fd, &info) == 0)
+    truncate(path, info.st_size / 2);
+  if (Named("TAVRO_FAULT_EIO", fd, offset, path)) {
+    errno = EIO;
+    return -1;
+  }
   return RealPread()(fd, buf, count, offset);
 }
 ssize_t pread(int fd, void* buf, size_t count, off_t offset) {
