@@ -11,10 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
+#include <string_view>
 
 #include "runtime/picture.h"
 
@@ -26,6 +26,8 @@ namespace {
 
 constexpr const char* Marker = ".saving-";
 constexpr int RandomLetters = 6;
+constexpr std::string_view Letters =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 std::string FolderOf(const std::string& path) {
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
@@ -43,11 +45,9 @@ std::string UnfinishedPrefix(const std::string& path) {
 }
 
 std::string UnfinishedName(const std::string& path) {
-  static constexpr char Letters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::string name = UnfinishedPrefix(path);
   for (int i = 0; i < RandomLetters; ++i)
-    name += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
+    name += Letters[QRandomGenerator::global()->bounded(int(Letters.size()))];
   std::string full = FolderOf(path);
   full.append(1, '/').append(name);
   return full;
@@ -84,9 +84,7 @@ bool IsUnfinishedName(const std::string& path, const std::string& name) {
   const std::string prefix = UnfinishedPrefix(path);
   if (name.size() != prefix.size() + RandomLetters || name.compare(0, prefix.size(), prefix) != 0)
     return false;
-  for (std::size_t i = prefix.size(); i < name.size(); ++i)
-    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-  return true;
+  return name.find_first_not_of(Letters, prefix.size()) == std::string::npos;
 }
 
 bool ReplaceFile(const std::string& path, const std::function<bool(QIODevice&)>& write) {
@@ -107,9 +105,12 @@ bool ReplaceFile(const std::string& path, const std::function<bool(QIODevice&)>&
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;
+  const bool held = Hold(fd);
   struct stat mine {};
+  const bool named = !temp.empty() && fstat(fd, &mine) == 0 && mine.st_nlink > 0;
   // Cleared by another game in the moment before it was held: no longer ours to write.
-  if (!Hold(fd) || fstat(fd, &mine) != 0 || (!temp.empty() && mine.st_nlink == 0)) {
+  if (!held || (!temp.empty() && !named)) {
+    if (named) unlink(temp.c_str());
     close(fd);
     return false;
   }
