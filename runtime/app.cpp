@@ -5,13 +5,16 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSemaphore>
 #include <QStyleFactory>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
+#include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -136,6 +139,20 @@ QApplication* StartQt(int& argc, char** argv, const std::string& command) {
   return app;
 }
 
+// Qt's raster painting and image conversion split large jobs over the global thread pool and
+// wait for the parts; a pool thread that cannot be created (under a tight address-space limit)
+// takes its part with it, and the wait never ends. One pool thread, started while there is
+// room and kept for good, runs every part: the pool never creates another. A thread that
+// cannot start even now is said at once, rather than a freeze later.
+bool KeepOnePoolThread() {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  pool->setMaxThreadCount(1);
+  pool->setExpiryTimeout(-1);
+  auto started = std::make_shared<QSemaphore>();
+  pool->start([started] { started->release(); });
+  return started->tryAcquire(1, 10000);
+}
+
 }  // namespace
 
 struct Application::Impl {
@@ -150,6 +167,11 @@ Application::Application(int& argc, char** argv, const ProgramInfo& info)
     QApplication::setApplicationVersion(QString::fromStdString(info.version));
     // Lets the desktop match the windows to the desktop entry, its name and its icon.
     QGuiApplication::setDesktopFileName(QString::fromStdString(info.desktopId));
+  }
+  if (!KeepOnePoolThread()) {
+    std::fprintf(stderr, "%s: cannot start a thread\n",
+                 qPrintable(QCoreApplication::applicationName()));
+    std::exit(1);
   }
   QApplication::setStyle(QStyleFactory::create("Fusion"));
   // The program decides when it ends: when its last window is unloaded.

@@ -1,13 +1,15 @@
-// The game's own bitmap layout read from a memory map, and the picture accessors that know it.
+// The game's own bitmap layout read from its file a band at a time, and the picture accessors
+// that know it.
 #include "runtime/bitmap.h"
 
 #include <QImage>
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <new>
 
@@ -24,6 +26,9 @@ std::uint32_t Le32(const std::uint8_t* at) {
 unsigned Le16(const std::uint8_t* at) { return at[0] | at[1] << 8; }
 
 constexpr int HeaderBytes = 54;
+// Room for the rows of a row of cells in a 48-megapixel picture, which four cells read in
+// turn: one read of each row, a quarter of the picture's bytes held at a time.
+constexpr std::ptrdiff_t BandBytes = 64 << 20;
 
 struct Descriptor {
   int fd = -1;
@@ -32,31 +37,87 @@ struct Descriptor {
   }
 };
 
-}  // namespace
+[[noreturn]] void Damaged() { throw Error(errInvalidPicture, "Invalid picture"); }
 
-MappedBitmap::~MappedBitmap() {
-  if (map_) ::munmap(map_, length_);
+// All `bytes` at `offset`, or damage: a file that ends early or fails to read.
+void ReadExactly(int fd, std::uint8_t* into, std::size_t bytes, off_t offset) {
+  while (bytes > 0) {
+    const ssize_t got = ::pread(fd, into, bytes, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) Damaged();
+    into += got, bytes -= std::size_t(got), offset += got;
+  }
 }
 
-PixelRows MappedBitmap::Rows() const {
-  const std::ptrdiff_t row = (std::ptrdiff_t(width_) * 3 + 3) & ~std::ptrdiff_t(3);
+std::ptrdiff_t RowBytes(int width) { return (std::ptrdiff_t(width) * 3 + 3) & ~std::ptrdiff_t(3); }
+
+}  // namespace
+
+FileBitmap::~FileBitmap() {
+  if (fd_ >= 0) ::close(fd_);
+  if (band_) ::munmap(band_, bandBytes_);
+}
+
+PixelRows FileBitmap::Rows() const {
   PixelRows r;
-  r.top = static_cast<const std::uint8_t*>(map_) + HeaderBytes + row * (height_ - 1);
-  r.stride = -row;
   r.width = width_;
   r.height = height_;
   r.layout = PixelRows::Layout::Bgr24;
+  r.source = this;
   return r;
 }
 
-QImage MappedBitmap::ToImage() const {
+int FileBitmap::BandRows(int) const {
+  return int(std::max<std::ptrdiff_t>(8, BandBytes / RowBytes(width_)));
+}
+
+const std::uint8_t* FileBitmap::Read(int first, int count, int left, int,
+                                     std::ptrdiff_t& stride) const {
+  const std::ptrdiff_t row = RowBytes(width_);
+  stride = -row;
+  // Whole rows, so that the next cell across, which needs the same rows, finds them here.
+  if (first < bandFirst_ || first + count > bandFirst_ + bandCount_) {
+    bandCount_ = 0;
+    const std::size_t bytes = std::size_t(row * count);
+    if (bytes > bandBytes_) {
+      if (band_) ::munmap(band_, bandBytes_);
+      band_ = nullptr;
+      // Tens of megabytes, faulted in at once and in large pages where the system has them:
+      // one fault for each small page cost as much as the read itself.
+      void* at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (at == MAP_FAILED) throw std::bad_alloc();
+      ::madvise(at, bytes, MADV_HUGEPAGE);
+      band_ = static_cast<std::uint8_t*>(at);
+      bandBytes_ = bytes;
+    }
+    // The file holds the rows bottom-up: the band's last row comes first.
+    ReadExactly(fd_, band_, bytes, HeaderBytes + off_t(height_ - first - count) * row);
+    // Written to or cut short since it was taken, it no longer is the picture whose size and
+    // earlier rows were used.
+    struct stat now {};
+    if (::fstat(fd_, &now) != 0 || now.st_size != opened_.st_size ||
+        now.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
+        now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec)
+      Damaged();
+    bandFirst_ = first;
+    bandCount_ = count;
+  }
+  return band_ + row * (bandFirst_ + bandCount_ - 1 - first) + std::ptrdiff_t(left) * 3;
+}
+
+QImage FileBitmap::ToImage() const {
   QImage image(width_, height_, QImage::Format_RGB32);
   if (image.isNull()) return image;
-  const PixelRows r = Rows();
-  for (int y = 0; y < height_; ++y) {
-    const std::uint8_t* src = r.top + r.stride * y;
-    auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < width_; ++x, src += 3) dst[x] = qRgb(src[2], src[1], src[0]);
+  const int band = BandRows(width_);
+  for (int y0 = 0; y0 < height_; y0 += band) {
+    const int rows = std::min(band, height_ - y0);
+    std::ptrdiff_t stride = 0;
+    const std::uint8_t* top = Read(y0, rows, 0, width_, stride);
+    for (int y = 0; y < rows; ++y) {
+      const std::uint8_t* src = top + stride * y;
+      auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y0 + y));
+      for (int x = 0; x < width_; ++x, src += 3) dst[x] = qRgb(src[2], src[1], src[0]);
+    }
   }
   return image;
 }
@@ -79,24 +140,13 @@ Picture LoadOwnBitmap(const std::string& path, long long maxBytes) {
   // The limits the general path applies: the game's picture-size limit, and the allocation
   // limit counting four bytes a pixel.
   const long long pixels = (long long)width * height;
-  if (pixels > MaxPicturePixels || pixels * 4 > maxBytes)
-    throw Error(errInvalidPicture, "Invalid picture");
-  const long long row = ((long long)width * 3 + 3) & ~3LL;
-  const long long length = HeaderBytes + row * height;
+  if (pixels > MaxPicturePixels || pixels * 4 > maxBytes) Damaged();
   // Every row the header promises, as for any other bitmap.
-  if (info.st_size < length) throw Error(errInvalidPicture, "Invalid picture");
-  void* map =
-      ::mmap(nullptr, std::size_t(length), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.fd, 0);
-  if (map == MAP_FAILED) throw std::bad_alloc();
-  std::shared_ptr<MappedBitmap> bitmap;
-  try {
-    bitmap.reset(new MappedBitmap);
-  } catch (...) {
-    ::munmap(map, std::size_t(length));
-    throw;
-  }
-  bitmap->map_ = map;
-  bitmap->length_ = std::size_t(length);
+  if (info.st_size < HeaderBytes + RowBytes(width) * height) Damaged();
+  std::shared_ptr<FileBitmap> bitmap(new FileBitmap);
+  bitmap->fd_ = file.fd;
+  file.fd = -1;
+  bitmap->opened_ = info;
   bitmap->width_ = width;
   bitmap->height_ = height;
   return PictureAccess::Make(std::move(bitmap));
@@ -104,14 +154,20 @@ Picture LoadOwnBitmap(const std::string& path, long long maxBytes) {
 
 const QImage* PictureAccess::Image(const Picture& p) {
   if (!p.data_) return nullptr;
-  if (!p.data_->mapped) return &p.data_->image;
-  if (p.data_->fromMapped.isNull()) p.data_->fromMapped = p.data_->mapped->ToImage();
-  return p.data_->fromMapped.isNull() ? nullptr : &p.data_->fromMapped;
+  if (!p.data_->file) return &p.data_->image;
+  if (p.data_->fromFile.isNull()) {
+    try {
+      p.data_->fromFile = p.data_->file->ToImage();
+    } catch (const Error&) {
+      return nullptr;
+    }
+  }
+  return p.data_->fromFile.isNull() ? nullptr : &p.data_->fromFile;
 }
 
 PixelRows PictureAccess::Rows(const Picture& p) {
   if (!p.data_) return {};
-  if (p.data_->mapped) return p.data_->mapped->Rows();
+  if (p.data_->file) return p.data_->file->Rows();
   const QImage& image = p.data_->image;
   const QImage::Format f = image.format();
   if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied) return {};
@@ -125,11 +181,11 @@ PixelRows PictureAccess::Rows(const Picture& p) {
   return r;
 }
 
-Picture PictureAccess::Make(std::shared_ptr<const MappedBitmap> mapped) {
+Picture PictureAccess::Make(std::shared_ptr<const FileBitmap> file) {
   Picture p;
   auto data = std::make_shared<PictureData>();
-  data->size = QSizeF(mapped->Width(), mapped->Height());
-  data->mapped = std::move(mapped);
+  data->size = QSizeF(file->Width(), file->Height());
+  data->file = std::move(file);
   p.data_ = std::move(data);
   return p;
 }

@@ -1,5 +1,8 @@
-// Inside the runtime: the bitmap layout the game keeps its picture in, read from a memory map.
+// Inside the runtime: the bitmap layout the game keeps its picture in, read from the file as it is
+// cut.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -12,31 +15,42 @@ class QImage;
 namespace rt::detail {
 
 // A 24-bit, bottom-up, uncompressed bitmap with the plain 40-byte header and no palette, as
-// SavePicture writes it. Its rows are cut straight from the file's pages: no decode, and no
-// 32-bit copy of a picture that may be 150 MB.
-class MappedBitmap {
+// SavePicture writes it. Its rows are read a band at a time as they are cut: no decode, no
+// 32-bit copy of a picture that may be 150 MB, and no memory map, whose pages turn a file that
+// another program cuts short, or that the disk cannot read, into a signal. A band that cannot
+// be read whole, or a file changed since it was taken, is damage.
+class FileBitmap final : public RowSource {
  public:
-  MappedBitmap(const MappedBitmap&) = delete;
-  MappedBitmap& operator=(const MappedBitmap&) = delete;
-  ~MappedBitmap();
+  FileBitmap(const FileBitmap&) = delete;
+  FileBitmap& operator=(const FileBitmap&) = delete;
+  ~FileBitmap() override;
 
   int Width() const { return width_; }
   int Height() const { return height_; }
   PixelRows Rows() const;
-  // Top-down RGB32, for the uses that want an image; null when memory runs out.
+  // Top-down RGB32, for the uses that want an image; null when memory runs out. Raises Error
+  // 481 when the file no longer holds its rows.
   QImage ToImage() const;
+
+  const std::uint8_t* Read(int first, int count, int left, int width,
+                           std::ptrdiff_t& stride) const override;
+  int BandRows(int width) const override;
 
  private:
   friend Picture LoadOwnBitmap(const std::string& path, long long maxBytes);
-  MappedBitmap() = default;
-  void* map_ = nullptr;
-  std::size_t length_ = 0;
+  FileBitmap() = default;
+  int fd_ = -1;
+  struct stat opened_ {};  // what the file was when it was taken: a change since is damage
   int width_ = 0, height_ = 0;
+  // The rows last read, whole and bottom-up as the file holds them.
+  mutable std::uint8_t* band_ = nullptr;
+  mutable std::size_t bandBytes_ = 0;
+  mutable int bandFirst_ = 0, bandCount_ = 0;
 };
 
 // No picture when the file is not in that layout: Qt's reader judges it. Raises Error 481
 // when it is, but its rows are cut short or it is larger than maxBytes would hold at 32 bits,
-// as the general path refuses it; std::bad_alloc when it cannot be mapped.
+// as the general path refuses it.
 Picture LoadOwnBitmap(const std::string& path, long long maxBytes);
 
 }  // namespace rt::detail

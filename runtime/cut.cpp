@@ -81,7 +81,8 @@ QImage
 AreaAverage(const PixelRows& rows, const QRect& from, const QSize& size, const QRect& part) {
   const QRect grid = part & QRect(QPoint(0, 0), size);
   const QRect source = from & QRect(0, 0, rows.width, rows.height);
-  if (grid.isEmpty() || source != from || source.isEmpty()) return QImage();
+  if (grid.isEmpty() || source != from || source.isEmpty() || (!rows.top && !rows.source))
+    return QImage();
   const bool rgb24 = rows.layout == PixelRows::Layout::Bgr24;
   const int bpp = rgb24 ? 3 : 4;
   const bool opaque = rgb24 || rows.opaque;
@@ -94,11 +95,31 @@ AreaAverage(const PixelRows& rows, const QRect& from, const QSize& size, const Q
   // runs over contiguous bytes; then across.
   const std::size_t bytes = std::size_t(source.width()) * bpp;
   std::vector<std::uint32_t> column(bytes), inner(bytes);
-  const std::uint8_t* left = rows.top + std::ptrdiff_t(source.left()) * bpp;
-  auto line = [&](int j) { return left + std::ptrdiff_t(source.top() + j) * rows.stride; };
+  // The rows at hand: all of them in memory, or the band last read from the source, which
+  // the rows are asked for in order, top to bottom.
+  int bandFirst = 0, bandEnd = source.height();
+  const std::uint8_t* bandTop = nullptr;
+  std::ptrdiff_t bandStride = rows.stride;
+  if (rows.top)
+    bandTop = rows.top + std::ptrdiff_t(source.left()) * bpp + source.top() * rows.stride;
+  else bandEnd = 0;
+  const int bandRows = rows.top ? source.height() : rows.source->BandRows(source.width());
+  auto need = [&](int j, int n) {
+    if (j >= bandFirst && j + n <= bandEnd) return;
+    bandFirst = j;
+    bandEnd = std::min(source.height(), j + bandRows);
+    bandTop = rows.source->Read(source.top() + bandFirst, bandEnd - bandFirst, source.left(),
+                                source.width(), bandStride);
+  };
+  auto line = [&](int j) { return bandTop + std::ptrdiff_t(j - bandFirst) * bandStride; };
   for (int gy = 0; gy < grid.height(); ++gy) {
     const int first = ty.first[gy], count = ty.count[gy];
     const std::uint32_t* w = ty.weight.data() + ty.at[gy];
+    std::uint32_t* c = column.data();
+    need(first, 1);
+    const std::uint8_t* top = line(first);
+    const std::uint32_t w0 = w[0];
+    for (std::size_t b = 0; b < bytes; ++b) c[b] = w0 * top[b];
     // The rows in between weigh the same: added up first, multiplied once; eight rows at a
     // time, so the running sums are read and written an eighth as often.
     std::uint32_t* in = inner.data();
@@ -107,6 +128,7 @@ AreaAverage(const PixelRows& rows, const QRect& from, const QSize& size, const Q
       std::fill(inner.begin(), inner.end(), 0u);
       int k = 1;
       for (; k + 8 <= count - 1; k += 8) {
+        need(first + k, 8);
         const std::uint8_t* l[8];
         for (int i = 0; i < 8; ++i) l[i] = line(first + k + i);
         for (std::size_t b = 0; b < bytes; ++b)
@@ -115,21 +137,20 @@ AreaAverage(const PixelRows& rows, const QRect& from, const QSize& size, const Q
               std::uint16_t(std::uint16_t(l[4][b] + l[5][b]) + std::uint16_t(l[6][b] + l[7][b])));
       }
       for (; k + 4 <= count - 1; k += 4) {
+        need(first + k, 4);
         const std::uint8_t *l0 = line(first + k), *l1 = line(first + k + 1),
                            *l2 = line(first + k + 2), *l3 = line(first + k + 3);
         for (std::size_t b = 0; b < bytes; ++b)
           in[b] += std::uint16_t(std::uint16_t(l0[b] + l1[b]) + std::uint16_t(l2[b] + l3[b]));
       }
       for (; k < count - 1; ++k) {
+        need(first + k, 1);
         const std::uint8_t* l = line(first + k);
         for (std::size_t b = 0; b < bytes; ++b) in[b] += l[b];
       }
     }
-    std::uint32_t* c = column.data();
-    const std::uint8_t* top = line(first);
-    const std::uint32_t w0 = w[0];
-    for (std::size_t b = 0; b < bytes; ++b) c[b] = w0 * top[b];
     if (count > 1) {
+      need(first + count - 1, 1);
       const std::uint8_t* bottom = line(first + count - 1);
       const std::uint32_t wb = w[count - 1];
       for (std::size_t b = 0; b < bytes; ++b) c[b] += wb * bottom[b];

@@ -30,25 +30,26 @@ QFont ToQFont(const rt::Font& font);
 // "&Load" shows "Load": the ampersand marks the access key; "&&" is a literal one.
 QString WithoutAccessKey(const std::string& caption);
 
-class MappedBitmap;
+class FileBitmap;
 
 struct PictureData {
-  QImage image;  // the pixels, unless a mapped bitmap file holds them
-  std::shared_ptr<const MappedBitmap> mapped;
+  QImage image;  // the pixels, unless the game's own bitmap file holds them
+  std::shared_ptr<const FileBitmap> file;
   // Device-independent pixels of the whole picture, also when it was decoded smaller.
   QSizeF size;
-  mutable QImage fromMapped;  // the mapped rows as an image, made the first time one is asked for
+  mutable QImage fromFile;  // the file's rows as an image, made the first time one is asked for
 };
 
 struct PictureAccess {
-  // Null for no picture, or when the mapped rows cannot be made into an image.
+  // Null for no picture, or when the file's rows cannot be made into an image.
   static const QImage* Image(const Picture& p);
-  // The pixels as rows in memory; no rows (a null top) for pixel formats other than 32-bit.
+  // The pixels as rows in memory or in the file; no rows (neither a top nor a source) for
+  // pixel formats other than 32-bit.
   static PixelRows Rows(const Picture& p);
   static QSizeF Size(const Picture& p) { return p.data_ ? p.data_->size : QSizeF(); }
   static Picture Make(QImage image);
   static Picture Make(QImage image, QSizeF size);
-  static Picture Make(std::shared_ptr<const MappedBitmap> mapped);
+  static Picture Make(std::shared_ptr<const FileBitmap> file);
 };
 
 struct ControlImpl {

@@ -14,7 +14,14 @@ std::string UserDataFolder(const std::string& name) {
   // Read here rather than through QStandardPaths, which adds the organisation's name.
   const char* xdg = std::getenv("XDG_DATA_HOME");
   QString base = xdg ? QString::fromLocal8Bit(xdg) : QString();
-  if (base.isEmpty() || QDir::isRelativePath(base)) base = QDir::homePath() + "/.local/share";
+  if (base.isEmpty() || QDir::isRelativePath(base)) {
+    // A relative HOME would put the picture wherever the game happened to be started, and it
+    // would not be found from anywhere else: it counts as unset, which Qt takes as the root.
+    const char* homeVar = std::getenv("HOME");
+    QString home = homeVar ? QString::fromLocal8Bit(homeVar) : QString();
+    if (home.isEmpty() || QDir::isRelativePath(home)) home = QDir::rootPath();
+    base = home + "/.local/share";
+  }
   return QDir::cleanPath(base + "/" + QString::fromStdString(name)).toStdString();
 }
 

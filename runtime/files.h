@@ -6,7 +6,8 @@
 namespace rt {
 
 // The player's data folder for the named program: $XDG_DATA_HOME/<name>, or
-// ~/.local/share/<name> when that is unset or not absolute. Not created here.
+// ~/.local/share/<name> when that is unset or not absolute, with a HOME that is unset or not
+// absolute counting as the root folder. Not created here.
 std::string UserDataFolder(const std::string& name);
 // True when the folder exists and the player may create files in it.
 bool FolderWritable(const std::string& folder);

@@ -219,7 +219,7 @@ void PictureBox::PaintPicture(const rt::Picture& picture, double x1, double y1, 
   if (w1 <= 0 || h1 <= 0 || w2 <= 0 || h2 <= 0) return;
   detail::PixelRows rows = detail::PictureAccess::Rows(picture);
   QImage converted;
-  if (!rows.top) {
+  if (!rows.top && !rows.source) {
     const QImage* img = detail::PictureAccess::Image(picture);
     if (!img) throw Error(errInvalidPicture, "Invalid picture");
     converted = img->convertToFormat(QImage::Format_ARGB32_Premultiplied);

@@ -5,34 +5,29 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QRandomGenerator>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <system_error>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "runtime/bitmap.h"
 #include "runtime/detail.h"
 #include "runtime/heif.h"
 #include "runtime/jpeg.h"
+#include "runtime/replace.h"
 
 namespace rt {
 
 Picture::Picture() = default;
 bool Picture::IsEmpty() const { return !data_; }
 int Picture::PixelWidth() const {
-  return IsEmpty() ? 0 : data_->mapped ? data_->mapped->Width() : data_->image.width();
+  return IsEmpty() ? 0 : data_->file ? data_->file->Width() : data_->image.width();
 }
 int Picture::PixelHeight() const {
-  return IsEmpty() ? 0 : data_->mapped ? data_->mapped->Height() : data_->image.height();
+  return IsEmpty() ? 0 : data_->file ? data_->file->Height() : data_->image.height();
 }
 // Whole units, halves away from zero, as the platform reports a picture's size. Multiplied
 // before dividing, so that 36 pixels come to exactly 952.5 and go up to 953. The size is the
@@ -366,65 +361,6 @@ bool WriteBitmap(QIODevice& out, const QImage& image) {
   return true;
 }
 
-std::string TempName(const std::string& path) {
-  return path + "." + QString::number(QRandomGenerator::global()->generate(), 36).toStdString();
-}
-
-// Writes a new file beside the name and renames it over the name: whatever stands there (a
-// file, a link, a FIFO) is replaced and never written through, and a failure leaves it as it
-// was with nothing beside it. Where the file system allows, the new file has no name at all
-// until it is whole, so not even a kill leaves one behind.
-bool ReplaceFile(const std::string& path, const std::function<bool(QIODevice&)>& write) {
-  // Not assigned ".": GCC 12 at -O3 warns falsely (-Wrestrict) on that assignment.
-  const std::string parent = std::filesystem::path(path).parent_path().string();
-  const std::string folder = parent.empty() ? std::string(".") : parent;
-  struct stat old {};
-  const bool regular = lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-  int fd = -1;
-  std::string temp;
-  if (access("/proc/self/fd", X_OK) == 0)
-    fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temp = TempName(path);
-    fd = open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  // The kept picture keeps the mode of the file it replaces; a link's target lends it none.
-  if (regular) fchmod(fd, old.st_mode & 07777);
-  bool ok;
-  {
-    QFile out;
-    ok = out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) && write(out) &&
-         out.flush() && out.error() == QFileDevice::NoError;
-  }
-  ok = ok && fsync(fd) == 0;
-  if (ok && temp.empty()) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::string name = TempName(path);
-      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        temp = name;
-        break;
-      }
-      if (errno != EEXIST) break;
-    }
-    ok = !temp.empty();
-  }
-  // rename replaces the name itself: a link there goes, its target stays as it was.
-  ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-  close(fd);
-  if (!ok && !temp.empty()) unlink(temp.c_str());
-  if (ok) {
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      fsync(dir);
-      close(dir);
-    }
-  }
-  return ok;
-}
-
 }  // namespace
 
 void SavePicture(const Picture& picture, const std::string& path) {
@@ -432,7 +368,7 @@ void SavePicture(const Picture& picture, const std::string& path) {
   if (!image || !WithinLimit(image->width(), image->height()))
     throw Error(errInvalidPicture, "Invalid picture");
   const QImage rgb = image->depth() == 32 ? *image : image->convertToFormat(QImage::Format_RGB32);
-  if (!ReplaceFile(path, [&](QIODevice& out) { return WriteBitmap(out, rgb); }))
+  if (!detail::ReplaceFile(path, [&](QIODevice& out) { return WriteBitmap(out, rgb); }))
     throw Error(errPathFileAccess, "Path/File access error");
 }
 

@@ -47,5 +47,8 @@ Picture LoadPicture(const std::string& path, int drawnWidth, int drawnHeight);
 // written through: a symbolic link there is replaced, its target untouched. Raises Error 75
 // on failure.
 void SavePicture(const Picture& picture, const std::string& path);
+// Removes what a save to that path left beside it when it was killed before it ended, and
+// nothing else: no file a save still running, here or in another process, is writing.
+void RemoveUnfinishedSaves(const std::string& path);
 
 }  // namespace rt

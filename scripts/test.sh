@@ -63,6 +63,9 @@ for ((i = 0; i < shards; i++)); do
 done
 QT_QPA_PLATFORM=offscreen QT_ENABLE_REGEXP_JIT=0 "${memcheck[@]}" build-test/picture_fuzz_replay \
   tests/fuzz/regressions/*
+# The kept picture cut short as it is read, and saves killed without unnamed files.
+LD_PRELOAD=$PWD/build-test/tests/libfile_faults.so QT_QPA_PLATFORM=offscreen QT_ENABLE_REGEXP_JIT=0 \
+  "${memcheck[@]}" build-test/kept_test
 memcheck_failed=0
 for i in "${!pids[@]}"; do
   if ! wait "${pids[$i]}"; then

@@ -10,9 +10,11 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <vector>
 
 #include "runtime/cut.h"
 #include "runtime/picture.h"
@@ -73,6 +75,29 @@ QImage ReferenceAverage(const QImage& src, const QRect& from, const QSize& size,
     }
   return out;
 }
+
+// Rows handed over eight at a time, each band a fresh copy of exactly the rows asked for, as a
+// file's are read: every band boundary falls somewhere, and a row outside the band is not there.
+class EightRowBands final : public rt::detail::RowSource {
+ public:
+  EightRowBands(const rt::detail::PixelRows& rows) : rows_(rows) {}
+  const std::uint8_t* Read(int first, int count, int left, int width,
+                           std::ptrdiff_t& stride) const override {
+    EXPECT_LE(count, 8);
+    EXPECT_LE(first + count, rows_.height);
+    stride = std::ptrdiff_t(width) * 3;
+    band_.assign(std::size_t(stride * count), 0);
+    for (int i = 0; i < count; ++i)
+      std::copy_n(rows_.top + rows_.stride * (first + i) + left * 3, stride,
+                  band_.data() + stride * i);
+    return band_.data();
+  }
+  int BandRows(int) const override { return 8; }
+
+ private:
+  rt::detail::PixelRows rows_;
+  mutable std::vector<std::uint8_t> band_;
+};
 
 TEST(AreaAverage, EveryGridPixelIsTheMeanOfTheAreaItCovers) {
   struct Row {
@@ -135,6 +160,12 @@ TEST(AreaAverage, EveryGridPixelIsTheMeanOfTheAreaItCovers) {
           rt::detail::PixelRows::Layout::Bgr24,
           true};
       EXPECT_EQ(rt::detail::AreaAverage(bottomUp, r.from, r.size, r.part), got) << "24-bit";
+      const EightRowBands bands(bottomUp);
+      rt::detail::PixelRows read = bottomUp;
+      read.top = nullptr;
+      read.stride = 0;
+      read.source = &bands;
+      EXPECT_EQ(rt::detail::AreaAverage(read, r.from, r.size, r.part), got) << "read in bands";
     }
   }
 }

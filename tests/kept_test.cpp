@@ -4,27 +4,49 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "picture/kept.h"
 #include "runtime/basic.h"
 #include "runtime/files.h"
+#include "runtime/picture.h"
 #include "runtime/qt_testing.h"
 #include "runtime/testing.h"
 #include "tests/support/harness.h"
 
 namespace {
 
-void WriteSolid(const QString& path, QColor colour) {
-  QImage image(64, 64, QImage::Format_RGB32);
+void WriteSolid(const QString& path, QColor colour, int w = 64, int h = 64) {
+  QImage image(w, h, QImage::Format_RGB32);
   image.fill(colour);
   image.save(path, "BMP");
 }
 QColor CellCentre(frmPicturePuzzle& f, int k) {
   return GrabClient(f).pixelColor(CenterOf(f.picImageShow(k)));
+}
+int Distance(QColor a, QColor b) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+         std::abs(a.blue() - b.blue());
+}
+// Written exactly as the game keeps a picture.
+void WriteKept(const QString& path, int w, int h, QColor colour) {
+  QTemporaryDir scratch;
+  WriteSolid(scratch.filePath("p.bmp"), colour, w, h);
+  rt::SavePicture(rt::LoadPicture(scratch.filePath("p.bmp").toStdString()), path.toStdString());
+}
+// The file faults of tests/support/file_faults.c, which CTest preloads.
+bool FaultsPreloaded() { return dlsym(RTLD_DEFAULT, "tavro_file_faults") != nullptr; }
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                QDir::NoDotAndDotDot);
 }
 
 // Sets a variable for one test and puts it back.
@@ -138,19 +160,156 @@ TEST_F(KeptPicture, ADamagedKeptPictureFallsBackToTheShippedOne) {
   chmod(QFile::encodeName(game.AppDir()).constData(), 0755);
 }
 
-TEST(DataFolder, FollowsXdgDataHomeElseTheHomeFolder) {
+// Another program rewriting the kept file in place (a copy over it, an editor, a backup tool)
+// cuts it short while the game reads it: the shipped picture instead, and no signal.
+TEST_F(KeptPicture, AKeptPictureCutShortWhileItIsReadGivesWayToTheShippedOne) {
+  ASSERT_TRUE(FaultsPreloaded()) << "run with LD_PRELOAD=<build>/tests/libfile_faults.so";
+  GameFixture game(true);
+  chmod(QFile::encodeName(game.AppDir()).constData(), 0555);
+  QDir(data.path()).mkpath("tavro-puzzle");
+  WriteKept(DataKept(), 300, 200, Qt::red);
+  // The program that cuts it short may write it, whoever the player is.
+  chmod(QFile::encodeName(DataKept()).constData(), 0666);
+  const qint64 whole = QFileInfo(DataKept()).size();
+  {
+    AsPlayer player;
+    ScopedEnv shrink("TAVRO_FAULT_SHRINK", DataKept().toLocal8Bit());
+    game.Start();
+  }
+  chmod(QFile::encodeName(game.AppDir()).constData(), 0755);
+  EXPECT_EQ(QFileInfo(DataKept()).size(), whole / 2) << "the fault never came";
+  EXPECT_TRUE(game.main.PictureLoaded);
+  for (int k : {0, 5, 15}) EXPECT_LE(Distance(CellCentre(game.main, k), CellColour(k)), 12) << k;
+}
+
+// The same through Load Picture, with a bitmap still being written or downloaded, or on a
+// disk or share that fails to read it: the load fails quietly and the kept picture stays as
+// it was.
+TEST_F(KeptPicture, APickedBitmapThatCannotBeReadWholeLeavesTheKeptOneAsItWas) {
+  ASSERT_TRUE(FaultsPreloaded()) << "run with LD_PRELOAD=<build>/tests/libfile_faults.so";
+  GameFixture game(true);
+  game.Start();
+  const QString kept = game.appDir.filePath("Dove.jpg");
+  WriteKept(kept, 64, 64, Qt::yellow);
+  const QByteArray before = Bytes(kept);
+  const QString picked = pictures.filePath("download.bmp");
+  for (const char* fault : {"TAVRO_FAULT_SHRINK", "TAVRO_FAULT_EIO"}) {
+    SCOPED_TRACE(fault);
+    WriteKept(picked, 300, 200, Qt::blue);
+    const qint64 whole = QFileInfo(picked).size();
+    {
+      ScopedEnv faulty(fault, picked.toLocal8Bit());
+      EXPECT_FALSE(PuzzleTestAccess::LoadPuzzlePicture(game.main, picked.toStdString(), true));
+    }
+    if (std::string(fault) == "TAVRO_FAULT_SHRINK")
+      EXPECT_EQ(QFileInfo(picked).size(), whole / 2) << "the fault never came";
+    else EXPECT_TRUE(PuzzleTestAccess::LoadPuzzlePicture(game.main, picked.toStdString(), false));
+    EXPECT_EQ(Bytes(kept), before);
+    EXPECT_EQ(Entries(game.AppDir()), QStringList{"Dove.jpg"});
+  }
+}
+
+// Where unnamed files cannot be made (vfat, network shares), a save writes under a name of
+// its own until it is whole. A kill leaves that file; the next start and the next save
+// remove it, and nothing else: not a file another game's save is writing, nor anything
+// merely named alike.
+TEST_F(KeptPicture, WithoutUnnamedFilesAKilledSaveLeavesAFileTheNextStartAndSaveRemove) {
+  ASSERT_TRUE(FaultsPreloaded()) << "run with LD_PRELOAD=<build>/tests/libfile_faults.so";
+  ScopedEnv noTmpfile("TAVRO_FAULT_NO_TMPFILE", "1");
+  GameFixture game(true);
+  const QString kept = game.appDir.filePath("Dove.jpg");
+  const QByteArray old = Bytes(kept);
+  WriteSolid(pictures.filePath("big.bmp"), QColor(30, 90, 160), 3000, 2000);
+  const rt::Picture big = rt::LoadPicture(pictures.filePath("big.bmp").toStdString());
+  const qint64 whole = 54 + 3000LL * 3 * 2000;
+  QDir app(game.AppDir());
+  // Alike, but not what a save leaves; and one that another game's save holds.
+  const QStringList others = {".Dove.jpg.saving-abc12",   ".Dove.jpg.saving-abc1234",
+                              ".Dove.jpg.saving-abc12!",  "Dove.jpg.saving-abc123",
+                              ".Dove.jpg.saving-abc123~", ".other.jpg.saving-abc123",
+                              ".Dove.jpg.saving-held01"};
+  for (const QString& name : others) WriteBytes(app.filePath(name), "x");
+  app.mkdir(".Dove.jpg.saving-folder");
+  QFile::link(app.filePath("Dove.jpg"), app.filePath(".Dove.jpg.saving-linked"));
+  QFile held(app.filePath(".Dove.jpg.saving-held01"));
+  ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+  ASSERT_EQ(flock(held.handle(), LOCK_EX), 0);
+  const QStringList untouched = Entries(game.AppDir());
+
+  auto leftovers = [&] {
+    QStringList left = Entries(game.AppDir());
+    for (const QString& name : untouched) left.removeOne(name);
+    return left;
+  };
+  // Killed once its unfinished file has reached so many bytes; true when it had.
+  auto killDuringWrite = [&](qint64 bytes) {
+    const pid_t child = fork();
+    if (child == 0) {
+      try {
+        rt::SavePicture(big, kept.toStdString());
+      } catch (...) {
+      }
+      _exit(0);
+    }
+    bool caught = false;
+    for (int i = 0; i < 100000 && !caught && waitpid(child, nullptr, WNOHANG) == 0; ++i) {
+      for (const QString& name : leftovers())
+        caught = caught || QFileInfo(app.filePath(name)).size() >= bytes;
+      if (!caught) usleep(50);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return caught;
+  };
+  int caught = 0;
+  for (qint64 bytes : {0, 1 << 20, 8 << 20, 16 << 20}) {
+    SCOPED_TRACE(bytes);
+    caught += killDuringWrite(bytes);
+    const QByteArray now = Bytes(kept);
+    EXPECT_TRUE(now == old || (now.size() == whole && now.startsWith("BM")));
+    for (const QString& name : leftovers())
+      EXPECT_TRUE(
+          QRegularExpression("^\\.Dove\\.jpg\\.saving-[A-Za-z0-9]{6}$").match(name).hasMatch())
+          << name.toStdString();
+    WriteBytes(kept, old);
+  }
+  ASSERT_GT(caught, 0) << "no kill came during a save's write";
+  // Each save cleared what the one before it left.
+  EXPECT_EQ(leftovers().size(), 1);
+
+  game.Start();
+  EXPECT_EQ(leftovers(), QStringList{}) << "at start-up";
+  EXPECT_EQ(Entries(game.AppDir()), untouched);
+
+  ASSERT_TRUE(killDuringWrite(8 << 20));
+  rt::SavePicture(big, kept.toStdString());
+  EXPECT_EQ(leftovers(), QStringList{}) << "after a whole save";
+  EXPECT_EQ(Entries(game.AppDir()), untouched);
+  EXPECT_EQ(QFileInfo(kept).size(), whole);
+}
+
+TEST(DataFolder, FollowsXdgDataHomeElseAnAbsoluteHomeFolder) {
   QTemporaryDir home;
-  ScopedEnv homeVar("HOME", home.path().toLocal8Bit());
+  const QByteArray absolute = home.path().toLocal8Bit();
   const std::string fallback = home.filePath(".local/share/tavro-puzzle").toStdString();
+  // A HOME that is not absolute names no place of its own: as unset, the root's.
+  const std::string noHome = "/.local/share/tavro-puzzle";
   struct Case {
-    const char* xdg;  // nullptr: unset
+    const char* home;  // nullptr: unset
+    const char* xdg;
     std::string expected;
-  } cases[] = {{nullptr, fallback},
-               {"", fallback},
-               {"relative/data", fallback},
-               {"/srv/player/data/", "/srv/player/data/tavro-puzzle"}};
+  } cases[] = {{absolute, nullptr, fallback},
+               {absolute, "", fallback},
+               {absolute, "relative/data", fallback},
+               {absolute, "/srv/player/data/", "/srv/player/data/tavro-puzzle"},
+               {nullptr, nullptr, noHome},
+               {"", nullptr, noHome},
+               {"player", nullptr, noHome},
+               {"./home/player", "relative/data", noHome},
+               {"player", "/srv/player/data", "/srv/player/data/tavro-puzzle"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
+    SCOPED_TRACE(std::string(c.home ? c.home : "(unset)") + " " + (c.xdg ? c.xdg : "(unset)"));
+    ScopedEnv homeVar("HOME", c.home ? QByteArray(c.home) : QByteArray(), c.home == nullptr);
     ScopedEnv xdg("XDG_DATA_HOME", c.xdg ? QByteArray(c.xdg) : QByteArray(), c.xdg == nullptr);
     EXPECT_EQ(rt::UserDataFolder("tavro-puzzle"), c.expected);
   }

@@ -20,6 +20,8 @@
 #include <QWindow>
 
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
 #include <map>
 #include <set>
 #include <sys/resource.h>
@@ -504,6 +506,49 @@ TEST_F(Pictures, BadFilesFailQuietlyAndChangeNothing) {
     EXPECT_EQ(Bytes(InApp("Dove.jpg")), defaultBefore);
   }
   EXPECT_TRUE(game.host.messages.empty());
+}
+
+// The kept layout is read as it is cut, long after it was opened: a file that another
+// program has cut short or rewritten by then is an invalid picture, never a signal, and the
+// cells keep what they showed.
+TEST_F(Pictures, AKeptLayoutFileChangedAfterItWasTakenIsAnInvalidPictureWhenCut) {
+  WriteSolid(InApp("kept.bmp"), 300, 200, Qt::darkGreen);
+  rt::SavePicture(rt::LoadPicture(InApp("kept.bmp").toStdString()), InApp("own.bmp").toStdString());
+  const QByteArray whole = Bytes(InApp("own.bmp"));
+  ASSERT_TRUE(Load(InApp("kept.bmp")));
+  struct Row {
+    const char* name;
+    std::function<void(const char*)> change;
+  };
+  const std::vector<Row> rows = {
+      {"cut to half", [](const char* p) { truncate(p, 54 + 300 * 3 * 100); }},
+      {"cut to its header", [](const char* p) { truncate(p, 54); }},
+      {"emptied", [](const char* p) { truncate(p, 0); }},
+      {"rewritten in place, as long as before",
+       [&](const char* p) {
+         QFile file(QString::fromLocal8Bit(p));
+         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+         file.seek(54);
+         file.write(QByteArray(600, '\x7f'));
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    WriteBytes(InApp("own.bmp"), whole);
+    const QByteArray path = QFile::encodeName(InApp("own.bmp"));
+    // Written long ago, as a kept picture is: a change now is a change of its time.
+    const timespec ago[2] = {{1600000000, 0}, {1600000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.constData(), ago, 0), 0);
+    const rt::Picture picture = rt::LoadPicture(path.toStdString());
+    r.change(path.constData());
+    try {
+      f.picImageShow(5).PaintPicture(picture, 0, 0, 765, 765, 0, 0, 1000, 1000);
+      ADD_FAILURE() << "no error";
+    } catch (const rt::Error& e) {
+      EXPECT_EQ(e.Number(), rt::errInvalidPicture);
+    }
+    EXPECT_EQ(CellCentre(f, 5), QColor(Qt::darkGreen));
+  }
 }
 
 // One format's fixtures at a time, so that runs of the suite split among processes (memcheck's)

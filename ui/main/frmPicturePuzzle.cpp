@@ -3,6 +3,7 @@
 
 #include "picture/kept.h"
 #include "runtime/basic.h"
+#include "runtime/picture.h"
 #include "ui/about/frmAbout.h"
 
 namespace {
@@ -172,6 +173,8 @@ void frmPicturePuzzle::Form_Load() {
   about_.Show(rt::vbModal);
   ArrangeControls();
   DescribeBoard();
+  // A save killed while it wrote leaves its unfinished file beside the kept picture.
+  rt::RemoveUnfinishedSaves(KeptPicturePath());
   // A kept picture that no longer reads gives way to the shipped one.
   const std::string startup = StartupPicturePath();
   const std::string shipped = ShippedFile("Dove.jpg");

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The open-file dialog under a tight address-space limit, where no new thread can be created:
+# Qt's painting hands parts of its work to a thread pool and waits for them, so a part given
+# to a thread that never started froze the game. Each run opens the dialog, walks its list and
+# scroll bar, closes it and exits; a run that does not end in time is a freeze.
+set -uo pipefail
+program=$1
+assets=$2
+runs=${3:-6}
+work=$(mktemp -d)
+cleanup() {
+  [ -n "${game:-}" ] && kill -9 "$game" 2>/dev/null
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+visible() {  # the first visible window of that exact title, waiting up to 10 s
+  local id=""
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  echo "$id"
+}
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$work/display")
+cp "$program" "$work/tavro-puzzle"
+cp "$assets/Dove.jpg" "$work/"  # the picture it ships with, as installed
+home=$work/home
+mkdir -p "$home/Pictures" "$home/run"
+chmod 700 "$home/run"
+# Enough names for a scroll bar.
+for i in $(seq 40); do convert -size 60x40 "xc:#$(printf '%02x' $((i * 6)))8040" "$home/Pictures/p$i.jpg"; done
+
+cap=$((400 * 1024))  # kB: the game starts, and a new thread fails most times
+failed=0
+for run in $(seq "$runs"); do
+  rm -rf "$home/.config"  # the dialog as it first opens, not as the last run left it
+  (ulimit -v "$cap" && exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY HOME="$home" \
+    XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORMTHEME=none \
+    "$work/tavro-puzzle") >"$work/run$run.log" 2>&1 &
+  game=$!
+  main=$(visible "Tavro Puzzle")
+  if [ -z "$main" ]; then
+    echo "capped_dialog_test: run $run, $((cap / 1024)) MB: the main window never appeared"
+    failed=1
+  else
+    sleep 3  # the splash closes by itself
+    xdotool windowfocus --sync "$main" key alt+l
+    dialog=$(visible "Load Picture")
+    [ -n "$dialog" ] && xdotool windowfocus --sync "$dialog" key Tab Down Down End Home Page_Down
+    sleep 1
+    [ -n "$dialog" ] && xdotool key Escape
+    sleep 0.5
+    xdotool windowfocus --sync "$main" key alt+x 2>/dev/null
+  fi
+  for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$game" 2>/dev/null; then
+    echo "capped_dialog_test: run $run, $((cap / 1024)) MB: the game froze"
+    kill -9 "$game"
+    failed=1
+  fi
+  wait "$game" 2>/dev/null
+  game=""
+done
+[ $failed -eq 0 ] && echo "capped_dialog_test: $runs runs, none froze"
+exit $failed
