@@ -127,6 +127,7 @@ struct FormImpl {
   DragTracker drag;
   std::vector<QEventLoop*> modalLoops;
   bool keyPreview = false;
+  QPointer<QWidget> announcer;  // made at the first announcement
 };
 
 // Metrics of the classic desktop the layouts were drawn for; outer sizes in twips become the
@@ -201,6 +202,8 @@ void FocusDefaultButton(Form& form);
 // What screen readers see of the runtime's own widgets (runtime/accessibility.cpp).
 bool IsLabelWidget(const QObject* o);
 bool IsPictureWidget(const QObject* o);
+bool IsFormWindow(const QObject* o);
+bool IsClientWidget(const QObject* o);
 Control* ControlOfWidget(QWidget* w);
 void InstallAccessibility();
 // A label's caption changed: what it is read as changed with it.

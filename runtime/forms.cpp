@@ -195,6 +195,9 @@ void SetModalLoop(Form& form, QEventLoop* loop) {
   else if (!loops.empty()) loops.pop_back();
 }
 
+bool IsFormWindow(const QObject* o) { return dynamic_cast<const FormWindow*>(o); }
+bool IsClientWidget(const QObject* o) { return dynamic_cast<const ClientWidget*>(o); }
+
 Form* FormOfWindow(const QWidget* window) {
   const auto* w = dynamic_cast<const FormWindow*>(window);
   return w ? w->Owner() : nullptr;

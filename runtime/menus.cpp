@@ -103,6 +103,9 @@ void Menu::SetCaption(std::string caption) {
   s.action->setSeparator(s.caption == "-");
   // The style draws a separator's text beside its line, as the title of a section.
   s.action->setText(s.caption == "-" ? QString() : QString::fromStdString(s.caption));
+  // A menu is read by its own name when the arrows walk on to it; Qt names it by its window
+  // title, which a menu of the bar never has.
+  if (s.menu) s.menu->setAccessibleName(s.action->text());
 }
 bool Menu::Checked() const { return impl().checked; }
 void Menu::SetChecked(bool on) {
