@@ -14,7 +14,9 @@ case "${1:-}" in
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev
                xvfb xauth xdotool x11-utils imagemagick libjpeg-turbo-progs valgrind openbox clang clang-format libclang-rt-14-dev
                desktop-file-utils appstream dpkg-dev debhelper lintian qt6-gtk-platformtheme
-               at-spi2-core python3-pyatspi dbus-daemon) ;;
+               at-spi2-core python3-pyatspi dbus-daemon
+               orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng python3-speechd
+               gsettings-desktop-schemas dconf-gsettings-backend libglib2.0-bin) ;;
   --package) packages+=(dpkg-dev debhelper lintian) ;;
   --system-check) packages+=(debootstrap xvfb x11-utils xdotool imagemagick) ;;
   --wayland-check) packages+=(weston xwayland qt6-wayland xdotool) ;;
