@@ -206,6 +206,16 @@ class ControlAccessible final : public QAccessibleWidget {
     return ReadAs(*s);
   }
 
+  // A covered picture box takes no room on screen, so a review of the screen reads the piece
+  // over it once, not twice.
+  QRect rect() const override {
+    Control* c = nullptr;
+    if (StateOfWidget(widget(), &c) && FormAccess::KindOf(*c) == Control::Kind::PictureBox &&
+        Covering(widget()))
+      return QRect(QAccessibleWidget::rect().topLeft(), QSize());
+    return QAccessibleWidget::rect();
+  }
+
   QAccessibleInterface* parent() const override {
     Control* c = nullptr;
     if (StateOfWidget(widget(), &c) && IsValue(*c) && IsClientWidget(widget()->parentWidget()))

@@ -151,7 +151,7 @@ def speech_by_key(log):
             # The keypad's Enter comes as Return, told apart by its key code.
             out.append(("KP_Enter" if k.group(2) == "104" else k.group(1), []))
             continue
-        s = re.search(r"SPEECH OUTPUT: '(.*)'\s*\{'established", line)
+        s = re.search(r"SPEECH OUTPUT: '(.*)'\s*\[?\{'established", line)
         if s and s.group(1).strip():
             out[-1][1].append(s.group(1).strip())
     return out
@@ -213,7 +213,7 @@ def main():
     def expect(what, pattern):
         expected.append((what, pattern))
 
-    def moves_told(keys):
+    def moves_told(keys, pause):
         """Plays the keys, each expected to be told as the moved tile and where it went."""
         at = board(frame)
         for k in keys:
@@ -223,8 +223,8 @@ def main():
             at[tile] = gap
             expect(f"{k} moves tile {tile + 1}",
                    rf"Tile {tile + 1} image\. (\| )?{re.escape(where(gap))}\.")
-        key(*keys, pause=0.35)
-        return at
+        # Orca says only the last of moves that come faster than it speaks.
+        key(*keys, pause=pause)
 
     expect("the window, a frame", r"Tavro Puzzle frame")
     expect("holder 0 at start-up, as its tile", r"Tile 1 image\. (\| )?Row 1, column 1")
@@ -233,20 +233,31 @@ def main():
     at = board(frame)
     gap = next(h for h in range(16) if h not in at.values())
     expect("the start", rf"notification Game started, gap at {re.escape(where(gap))}")
-    moves_told(["Left", "Up", "Right"])
+    moves_told(["Left", "Up", "Right"], pause=0.8)
     time.sleep(1)
     expect("where am I, on the moved tile", r"Tile \d+ image Row \d, column \d")
     key("KP_Enter", pause=1.5)
     expect("the status bar", r"Total Moves 3\. \| Duration 0:00:\d\d\.")
     key("Insert+KP_Enter", pause=0.3)
     key("Insert+KP_Enter", pause=1.5)
+    # Flat review, line by line from the top: the counter and the clock once each.
+    expect("flat review", r"Entering flat review")
+    expect("flat review of the counter and the clock", r"\| Total Moves 3 \| Duration 0:00:\d\d \|")
+    key("KP_Subtract", pause=1)
+    key("KP_Home", "KP_Home", "KP_Home", *["KP_Prior"] * 8, pause=0.5)
+    key("KP_Subtract", pause=1)
     expect("the stop", r"notification Game stopped")
     key("alt+s", pause=1.5)
-    # A picture through the dialog, by keyboard; then Tab and where-am-I speak.
-    expect("the dialog", r"Load Picture dialog")
+    # Alt pressed and released around a shortcut may leave the menu bar holding the keyboard
+    # while Orca listens; Esc gives it back to the board.
+    key("Escape", pause=1)
+    # A picture through the dialog, by keyboard; then Tab and where-am-I speak. What Orca says
+    # of the dialog itself is Qt's, and comes late enough for the typing to cut it off.
     key("alt+l", pause=2)
     dialog = window("Load Picture")
-    if dialog:
+    if not dialog:
+        failures.append("Alt+L opened no window titled Load Picture")
+    else:
         subprocess.run(["xdotool", "windowfocus", "--sync", dialog, "type", "--delay", "20",
                         "ART.GIF"], env=env)
         time.sleep(0.5)
@@ -274,7 +285,7 @@ def main():
     if not moves:
         failures.append("the second deal could not be read or solved")
     # The last move brings up the win at once, and its tile is said when the box closes.
-    moves_told(moves[:-1])
+    moves_told(moves[:-1], pause=0.6)
     key(*moves[-1:])
     time.sleep(2)
     expect("the win", r"Congratulations!!!\.? \| You Have Won the Game!!!")
@@ -304,10 +315,10 @@ def main():
             failures.append(f"{what}: not spoken ({pattern!r}) after: {stream[cursor:cursor + 300]!r}")
             continue
         cursor = m.end()
-    for never in ["Could not find current location", "Total Moves Total Moves",
-                  "Duration Duration", "| image. |", "| panel. |"]:
-        if never in stream:
-            failures.append(f"spoken: {never!r}")
+    for never in [r"Could not find current location", r"Total Moves Total Moves",
+                  r"Duration Duration", r"\| image\. \|", r"\| panel\. \|", r"Tile (\d+) Tile \1\b"]:
+        if m := re.search(never, stream):
+            failures.append(f"spoken: {m.group(0)!r}")
     print(f"Orca spoke {len(stream.split(' | '))} utterances; {len(moves)} moves to the win")
 
 
@@ -324,6 +335,9 @@ finally:
                 p.wait()
     shutil.rmtree(work, ignore_errors=True)
 
-for f in failures:
+# After the first miss the others mostly follow from it.
+for f in failures[:5]:
     print("FAILED:", f)
+if len(failures) > 5:
+    print(f"... and {len(failures) - 5} more")
 sys.exit(1 if failures else 0)
