@@ -320,6 +320,10 @@ def main():
         if m := re.search(never, stream):
             failures.append(f"spoken: {m.group(0)!r}")
     print(f"Orca spoke {len(stream.split(' | '))} utterances; {len(moves)} moves to the win")
+    with open(os.path.join(work, "game.log"), errors="replace") as f:
+        game_log = f.read()
+    if "Sanitizer" in game_log or "runtime error" in game_log:
+        failures.append("the game reported a fault:\n" + game_log[-3000:])
 
 
 try:
