@@ -3,7 +3,8 @@
 # private D-Bus session with the accessibility bus, speech-dispatcher with espeak-ng into a
 # null sound device, and Orca writing every utterance to its debug log, which is read once
 # Orca has exited and cut at each key it saw.
-# Usage: orca_test.py PROGRAM ASSETS_FOLDER [--transcript]
+# Usage: orca_test.py PROGRAM ASSETS_FOLDER [--transcript]; --transcript prints what was said
+# after each key, and ORCA_TEST_KEEP_LOG=FILE keeps Orca's whole log there.
 import heapq
 import os
 import re
@@ -159,7 +160,7 @@ def speech_by_key(log):
 
 def main():
     env = session_env()
-    xvfb, display = read_line_from_fd(
+    _, display = read_line_from_fd(
         ["Xvfb", "-displayfd", "FD", "-screen", "0", "1024x768x24", "-nolisten", "tcp"], env)
     env["DISPLAY"] = ":" + display
     _, bus = read_line_from_fd(["dbus-daemon", "--session", "--nofork", "--print-address=FD"], env)
@@ -185,7 +186,7 @@ def main():
     pictures = os.path.join(env["HOME"], "Pictures")
     os.makedirs(pictures)
     shutil.copy(os.path.join(assets, "about-art.gif"), os.path.join(pictures, "ART.GIF"))
-    game = start([os.path.join(game_dir, os.path.basename(program))], env,
+    start([os.path.join(game_dir, os.path.basename(program))], env,
                  stdout=open(os.path.join(work, "game.log"), "w"), stderr=subprocess.STDOUT)
 
     def window(title):
@@ -199,6 +200,8 @@ def main():
     if main_window is None:
         sys.exit("the main window never showed")
     frame = wait_for(lambda: find_frame(pyatspi), 20)
+    if frame is None:
+        sys.exit("the main window never showed in the accessibility tree")
     time.sleep(4)  # the splash closes by itself
 
     def key(*names, pause=0.6, target=None):
@@ -281,7 +284,7 @@ def main():
     at = board(frame)
     gap = next(h for h in range(16) if h not in at.values())
     expect("the second start", rf"notification Game started, gap at {re.escape(where(gap))}")
-    moves = solve(at) if at else []
+    moves = solve(at)
     if not moves:
         failures.append("the second deal could not be read or solved")
     # The last move brings up the win at once, and its tile is said when the box closes.
