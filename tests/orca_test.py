@@ -271,9 +271,10 @@ def main():
     expect("where am I after the dialog", r"Tile \d+ image Row \d, column \d")
     key("KP_Enter", pause=1.5)
     # The menus: Right walks on to the next menu, whose lit item is said, and nothing else.
+    # Orca may echo the next key before it has said the last item.
     expect("F10, then Right twice", r"New Game\. \| (Picture\. \| )?Select Picture\. \| "
-                                    r"(Help\. \| )?About\.")
-    key("F10", "Right", "Right", pause=1)
+                                    r"((Help\.|return) \| )*About\.")
+    key("F10", "Right", "Right", pause=1.5)
     # About, chosen there, and closed: the focus comes back to the board.
     expect("the About window", r"About Tavro Puzzle frame\. \| OK push button")
     key("Return", pause=1.5)
