@@ -213,6 +213,8 @@ void AccessibleCaptionChanged(Control& label);
 Form* FormOfWindow(const QWidget* window);
 // Hands the keys of every window with KeyPreview on to its KeyDown first (runtime/keys.cpp).
 void InstallKeyPreview();
+// Makes the window the window system focuses active again when a popup left none active.
+void InstallActivationKeeper();
 
 // Called once the last loaded window has been unloaded: ends the program.
 void SetLastUnloadHandler(std::function<void()> handler);

@@ -70,10 +70,7 @@ class QtHost final : public Host {
     }
     dialog.setDirectory(lastFolder_);
     if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
-    QWidget* owner = ActiveWindow();
-    const bool accepted = dialog.exec() == QDialog::Accepted;
-    GiveActivationBack(owner);
-    if (!accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     lastFolder_ = dialog.directory().absolutePath();
     return dialog.selectedFiles().first().toStdString();
   }
@@ -100,15 +97,6 @@ class QtHost final : public Host {
  private:
   static constexpr int TitleBarAllowance = 100;
   static QWidget* ActiveWindow() { return QApplication::activeWindow(); }
-  // Enter on a file name whose list of completions is open closes the list and the dialog
-  // together; the list hands the activation back to the dialog, which is gone, and the window
-  // that opened it, which the window system focuses, is left with no focused control at all.
-  static void GiveActivationBack(QWidget* owner) {
-    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-    if (owner && owner->isVisible() && !QApplication::activeWindow() &&
-        QGuiApplication::focusWindow() == owner->windowHandle())
-      QApplication::setActiveWindow(owner);
-  }
   // The width a title bar needs for the whole title: window managers draw it in the desktop's
   // title font, not the program's, mostly bold, and keep room beside it for the window menu
   // and three buttons.
