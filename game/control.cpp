@@ -11,6 +11,7 @@ void frmPicturePuzzle::cmdStart_Click() {
   // Taken after the deal, so the clock does not count the time spent dealing.
   GameStartTime = rt::Now();
   tmrDuration.SetEnabled(true);
+  AnnounceGame(true);
 }
 
 void frmPicturePuzzle::cmdStop_Click() {
@@ -20,6 +21,7 @@ void frmPicturePuzzle::cmdStop_Click() {
   // nothing reads until the next deal clears them. Counter and clock keep their last values.
   PositionGrid(2, 75, 75);
   DescribeBoard();
+  AnnounceGame(false);
 }
 
 void frmPicturePuzzle::SetGameRunning(bool running) {

@@ -25,6 +25,8 @@ void frmPicturePuzzle::picHolder_DragDrop(int Index, rt::Control& Source, int, i
   MoveTileToHolder(Source.Index(), Index);
   lblMoveCount.SetCaption(rt::Str(rt::RoundHalfEven(rt::Val(lblMoveCount.Caption()) + 1)));
   DescribeBoard();
+  // The focus follows the tile, so a screen reader says which one moved and where to.
+  Source.SetFocus();
   if (IsPuzzleSolved()) {
     SetTileDragMode(rt::vbManual);
     tmrDuration.SetEnabled(false);

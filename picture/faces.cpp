@@ -13,4 +13,5 @@ void frmPicturePuzzle::PaintTiles() {
     if (pictureFaces) picImage(i).PaintPicture(picImageShow(i).Image(), 0, 0);
     else picImage(i).Print(i + 1);
   }
+  DescribePreview();
 }

@@ -213,6 +213,8 @@ Label::Label(Form& form, std::string name, int index, Control* container)
     : Control(form, Kind::Label, std::move(name), index, container) {}
 const std::string& Label::Caption() const { return impl().caption; }
 void Label::SetCaption(std::string caption) {
+  // The clock sets the same text at every tick: a screen reader would hear each one.
+  if (impl().caption == caption) return;
   impl().caption = std::move(caption);
   impl().widget->update();
   detail::AccessibleCaptionChanged(*this);
@@ -244,7 +246,7 @@ void CommandButton::SetDefault(bool on) {
 }
 bool CommandButton::Cancel() const { return impl().isCancel; }
 void CommandButton::SetCancel(bool on) { impl().isCancel = on; }
-void CommandButton::SetFocus() { impl().widget->setFocus(Qt::OtherFocusReason); }
+void Control::SetFocus() { impl().widget->setFocus(Qt::OtherFocusReason); }
 
 CheckBox::CheckBox(Form& form, std::string name, int index, Control* container)
     : Control(form, Kind::CheckBox, std::move(name), index, container) {}

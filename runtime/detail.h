@@ -128,6 +128,7 @@ struct FormImpl {
   DragTracker drag;
   std::vector<QEventLoop*> modalLoops;
   bool keyPreview = false;
+  QPointer<QWidget> announcer;  // made at the first announcement
 };
 
 // Metrics of the classic desktop the layouts were drawn for; outer sizes in twips become the
@@ -202,6 +203,8 @@ void FocusDefaultButton(Form& form);
 // What screen readers see of the runtime's own widgets (runtime/accessibility.cpp).
 bool IsLabelWidget(const QObject* o);
 bool IsPictureWidget(const QObject* o);
+bool IsFormWindow(const QObject* o);
+bool IsClientWidget(const QObject* o);
 Control* ControlOfWidget(QWidget* w);
 void InstallAccessibility();
 // A label's caption changed: what it is read as changed with it.
@@ -211,6 +214,8 @@ void AccessibleCaptionChanged(Control& label);
 Form* FormOfWindow(const QWidget* window);
 // Hands the keys of every window with KeyPreview on to its KeyDown first (runtime/keys.cpp).
 void InstallKeyPreview();
+// Makes the window the window system focuses active again when a popup left none active.
+void InstallActivationKeeper();
 
 // Called once the last loaded window has been unloaded: ends the program.
 void SetLastUnloadHandler(std::function<void()> handler);

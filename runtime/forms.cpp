@@ -8,8 +8,11 @@
 #include <QKeyEvent>
 #include <QMoveEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -195,6 +198,45 @@ void SetModalLoop(Form& form, QEventLoop* loop) {
   else if (!loops.empty()) loops.pop_back();
 }
 
+namespace {
+
+// A popup that closes after the window it belongs to, such as the completion list of the
+// open-file dialog's file name, which Enter closes together with the dialog, gives the
+// activation back to that window, which is gone. Qt ignores the window system's focus while a
+// popup is open, so the window that has that focus is left inactive with no focused control,
+// and a screen reader finds nothing. Once the popup has closed, that window is active again.
+class ActivationKeeper final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Hide || !o->isWidgetType() ||
+        static_cast<QWidget*>(o)->windowType() != Qt::Popup)
+      return false;
+    QTimer::singleShot(0, this, [] {
+      if (QApplication::activeWindow() || QApplication::activePopupWidget()) return;
+      QWindow* focused = QGuiApplication::focusWindow();
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == focused && w->isVisible() && FormOfWindow(w))
+          QApplication::setActiveWindow(w);
+    });
+    return false;
+  }
+};
+
+}  // namespace
+
+void InstallActivationKeeper() {
+  static QPointer<ActivationKeeper> keeper;  // dies with the application
+  if (keeper || !qApp) return;
+  keeper = new ActivationKeeper(qApp);
+  qApp->installEventFilter(keeper);
+}
+
+bool IsFormWindow(const QObject* o) { return dynamic_cast<const FormWindow*>(o); }
+bool IsClientWidget(const QObject* o) { return dynamic_cast<const ClientWidget*>(o); }
+
 Form* FormOfWindow(const QWidget* window) {
   const auto* w = dynamic_cast<const FormWindow*>(window);
   return w ? w->Owner() : nullptr;
@@ -242,6 +284,7 @@ void Form::Load() {
   f.tabOrder.clear();
   f.keyPreview = false;
   detail::InstallKeyPreview();
+  detail::InstallActivationKeeper();
   detail::InstallAccessibility();
   f.left = f.top = 0;
   f.width = 4800;

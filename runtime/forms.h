@@ -129,6 +129,7 @@ class Control {
   // boxes and labels are named by their captions unless a name is given.
   void SetAccessibleName(std::string name);
   void SetAccessibleDescription(std::string description);
+  void SetFocus();
 
   std::function<void(Control& source, int x, int y, DragOverState state)> DragOver;
   std::function<void(Control& source, int x, int y)> DragDrop;
@@ -183,7 +184,8 @@ class Label : public Control {
   void SetBorderStyle(BorderStyleValue style);
   void SetBackStyle(BackStyleValue style);
   // A value shown beside its caption: screen readers read the caption label's text, then
-  // this one's ("Total Moves 3"). Set at design.
+  // this one's ("Total Moves 3"), and never the caption alone. The window's values are its
+  // status bar to them, read on demand. Set at design.
   void SetAccessibleLabel(Label& caption);
 };
 
@@ -198,7 +200,6 @@ class CommandButton : public Control {
   void SetDefault(bool on);
   bool Cancel() const;
   void SetCancel(bool on);
-  void SetFocus();
 
   std::function<void()> Click;
 };
@@ -372,6 +373,9 @@ class Form {
   // refuses, and the pointer shows it. None refuses every drop without asking.
   OLEDropModeValue OLEDropMode() const;
   void SetOLEDropMode(OLEDropModeValue mode);
+
+  // Tells screen readers of a change no focus shows, such as a game started; nothing is drawn.
+  void Announce(const std::string& message);
 
   std::function<void(Control& source, int x, int y, DragOverState state)> DragOver;
   std::function<void(Control& source, int x, int y)> DragDrop;

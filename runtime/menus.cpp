@@ -1,9 +1,13 @@
 // Menus: the bar, its menus and their items, whose check marks only code moves.
 #include "runtime/forms.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QShortcut>
+#include <QTimer>
 
 #include "runtime/detail.h"
 
@@ -49,13 +53,39 @@ class MenuCloseKeys final : public QObject {
   }
 };
 
+// When the arrows walk on to the next menu, Qt hands the keyboard to the bar for a moment,
+// between closing one menu and showing the other, and back to the window's control: screen
+// readers then say that control, not the lit item. Told again, the item is the last they hear.
+class MenuFocusKeeper final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::FocusIn || !o->isWidgetType() || !qobject_cast<QMenuBar*>(o))
+      return false;
+    QTimer::singleShot(0, this, [] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu || !menu->activeAction()) return;
+      QAccessibleEvent focus(menu, QAccessible::Focus);
+      focus.setChild(static_cast<int>(menu->actions().indexOf(menu->activeAction())));
+      QAccessible::updateAccessibility(&focus);
+    });
+    return false;
+  }
+};
+
 }  // namespace
 
 void FormAccess::CreateState(Menu& m, QMenuBar* bar) {
   m.impl_ = std::make_unique<MenuImpl>();
   MenuImpl& s = *m.impl_;
   if (!m.parent_) {
-    if (bar->actions().isEmpty()) AddMenuKey(bar);
+    if (bar->actions().isEmpty()) {
+      AddMenuKey(bar);
+      static QPointer<MenuFocusKeeper> keeper;  // dies with the application
+      if (!keeper && qApp) qApp->installEventFilter(keeper = new MenuFocusKeeper(qApp));
+    }
     s.menu = bar->addMenu(QString());
     s.menu->installEventFilter(new MenuCloseKeys(s.menu));
     // F10 can open a menu while a tile is held: the menu takes the pointer, and the release
@@ -103,6 +133,9 @@ void Menu::SetCaption(std::string caption) {
   s.action->setSeparator(s.caption == "-");
   // The style draws a separator's text beside its line, as the title of a section.
   s.action->setText(s.caption == "-" ? QString() : QString::fromStdString(s.caption));
+  // A menu is read by its own name when the arrows walk on to it; Qt names it by its window
+  // title, which a menu of the bar never has.
+  if (s.menu) s.menu->setAccessibleName(s.action->text());
 }
 bool Menu::Checked() const { return impl().checked; }
 void Menu::SetChecked(bool on) {

@@ -27,23 +27,35 @@ std::string Where(int h) {
   return "Row " + std::to_string(h / 4 + 1) + ", column " + std::to_string(h % 4 + 1);
 }
 
-// Every tile says its number and where it stands; only the empty holder speaks, of itself.
+// Every tile says its number and where it stands; a holder says where it is, and what stands
+// on it: the tile, or nothing.
 void ExpectBoardRead(frmPicturePuzzle& f, const std::string& board) {
   std::istringstream in(board);
   std::string cell;
   for (int h = 0; h < 16 && in >> cell; ++h) {
     SCOPED_TRACE("holder " + std::to_string(h));
+    EXPECT_EQ(Description(f.picHolder(h)), Where(h));
     if (cell == ".") {
       EXPECT_EQ(Name(f.picHolder(h)), "Empty place");
-      EXPECT_EQ(Description(f.picHolder(h)), Where(h));
     } else {
-      EXPECT_EQ(Name(f.picHolder(h)), "");
+      EXPECT_EQ(Name(f.picHolder(h)), "Tile " + cell);
       const rt::Control& tile = f.picImage(std::stoi(cell) - 1);
       EXPECT_EQ(Name(tile), "Tile " + cell);
       EXPECT_EQ(Description(tile), Where(h));
       EXPECT_EQ(Of(tile)->role(), QAccessible::Graphic);
     }
   }
+}
+
+QAccessibleInterface* ChildWithRole(QAccessibleInterface* parent, QAccessible::Role role) {
+  for (int i = 0; i < parent->childCount(); ++i)
+    if (QAccessibleInterface* c = parent->child(i); c && c->role() == role) return c;
+  return nullptr;
+}
+
+// The client area: the window's child that holds the controls.
+QAccessibleInterface* ClientOf(QWidget* window) {
+  return ChildWithRole(QAccessible::queryAccessibleInterface(window), QAccessible::Client);
 }
 
 class Read : public ::testing::Test {
@@ -61,15 +73,13 @@ class Read : public ::testing::Test {
 TEST_F(Read, TheOpenedWindowNamesEveryTileTheGapTheLabelsAndTheControls) {
   ASSERT_TRUE(f.PictureLoaded);
   ExpectBoardRead(f, "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 .");
-  EXPECT_EQ(Name(f.lblMoves), "Total Moves");
   EXPECT_EQ(Name(f.lblMoveCount), "Total Moves 0");
-  EXPECT_EQ(Name(f.lblDuration), "Duration");
   EXPECT_EQ(Name(f.lblTime), "Duration 0:00:00");
   EXPECT_EQ(Of(f.lblMoveCount)->role(), QAccessible::StaticText);
-  const auto labels = Of(f.lblMoveCount)->relations(QAccessible::Label);
-  ASSERT_EQ(labels.size(), 1);
-  EXPECT_EQ(labels[0].first->object(), rt::testing::WidgetOf(f.lblMoves));
   EXPECT_EQ(Of(f.picBtmPanel)->role(), QAccessible::Pane);
+  EXPECT_EQ(Name(f.picBtmPanel), "Game controls");
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(Name(f.picImageShow(i)), "Picture piece, " + Where(i)) << "cell " << i;
   // Qt's own names from the captions, access keys left out.
   EXPECT_EQ(Name(f.cmdStart), "Start New Game");
   EXPECT_EQ(Name(f.cmdExit), "Exit");
@@ -79,6 +89,37 @@ TEST_F(Read, TheOpenedWindowNamesEveryTileTheGapTheLabelsAndTheControls) {
       QAccessible::queryAccessibleInterface(rt::testing::ActionOf(f.mnuGame)->menu()->parent());
   ASSERT_TRUE(bar);
   EXPECT_EQ(bar->child(0)->text(QAccessible::Name), "Game");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(rt::testing::ActionOf(f.mnuHelp)->menu())
+                ->text(QAccessible::Name),
+            "Help");
+}
+
+// A frame, whose title screen readers say and in which they look for the status bar: the
+// values with their captions, each read once, the captions nowhere else.
+TEST_F(Read, TheWindowIsAFrameWhoseStatusBarHoldsTheCounterAndTheClock) {
+  QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(window);
+  EXPECT_EQ(frame->role(), QAccessible::Window);
+  EXPECT_EQ(frame->text(QAccessible::Name), "Tavro Puzzle");
+  QAccessibleInterface* client = ClientOf(window);
+  ASSERT_TRUE(client);
+  QAccessibleInterface* status = ChildWithRole(client, QAccessible::StatusBar);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(client->child(client->indexOfChild(status)), status);
+  ASSERT_EQ(status->childCount(), 2);
+  EXPECT_EQ(status->child(0)->text(QAccessible::Name), "Total Moves 0");
+  EXPECT_EQ(status->child(1)->text(QAccessible::Name), "Duration 0:00:00");
+  EXPECT_EQ(status->child(0)->parent(), status);
+  EXPECT_EQ(status->indexOfChild(status->child(1)), 1);
+  EXPECT_EQ(status->rect(), Of(f.lblMoveCount)->rect() | Of(f.lblTime)->rect());
+  for (int i = 0; i < client->childCount(); ++i) {
+    QObject* o = client->child(i)->object();
+    EXPECT_NE(o, rt::testing::WidgetOf(f.lblMoves));
+    EXPECT_NE(o, rt::testing::WidgetOf(f.lblDuration));
+    EXPECT_NE(o, rt::testing::WidgetOf(f.lblMoveCount));
+  }
+  // Tab still reaches every control the client holds.
+  EXPECT_NE(client->indexOfChild(Of(f.picHolder(0))), -1);
+  EXPECT_NE(client->indexOfChild(Of(f.picBtmPanel)), -1);
 }
 
 TEST_F(Read, EveryMoveTellsWhereTheTilesAndTheGapNowAre) {
@@ -96,6 +137,23 @@ TEST_F(Read, EveryMoveTellsWhereTheTilesAndTheGapNowAre) {
   // Stopped, the tiles stand at home whatever their records say.
   ClickButton(f.cmdStop);
   ExpectBoardRead(f, "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 .");
+}
+
+// What no focus shows comes as a notification on the client area, shown; the focus follows
+// the moved tile, so its name and place are said.
+TEST_F(Read, StartStopAndMovesAreTold) {
+  auto told = [&]() -> std::string {
+    QAccessibleInterface* n = ChildWithRole(ClientOf(window), QAccessible::Notification);
+    if (!n || n->state().invisible) return "";
+    return n->text(QAccessible::Name).toStdString();
+  };
+  EXPECT_EQ(told(), "");
+  ClickButton(f.cmdStart);  // the first deal leaves the gap on holder 5
+  EXPECT_EQ(told(), "Game started, gap at Row 2, column 2");
+  QTest::keyClick(window->windowHandle(), Qt::Key_Left);  // tile 10 from holder 6 into 5
+  EXPECT_EQ(window->focusWidget(), rt::testing::WidgetOf(f.picImage(9)));
+  ClickButton(f.cmdStop);
+  EXPECT_EQ(told(), "Game stopped");
 }
 
 }  // namespace

@@ -96,8 +96,18 @@ try:
     for t in range(15):
         check(f"tile {t + 1}", tree.get(("image", f"Tile {t + 1}")), where(t))
     check("the gap", tree.get(("image", "Empty place")), where(15))
-    for name in ["Total Moves", "Total Moves 0", "Duration", "Duration 0:00:00"]:
-        check(f"label {name!r}", ("label", name) in tree, True)
+    check("the window's role", frame.getRoleName(), "frame")
+    # The counter and the clock are the status bar, each read once with its caption.
+    bars = [n for n in descendants(frame) if n.getRoleName() == "status bar"]
+    check("one status bar", len(bars), 1)
+    if bars:
+        check("the status bar", [c.name for c in descendants(bars[0])],
+              ["Total Moves 0", "Duration 0:00:00"])
+    for name in ["Total Moves", "Duration"]:
+        check(f"caption {name!r} alone", ("label", name) in tree, False)
+    check("holder 0 under tile 1", [n.description for n in descendants(frame)
+                                    if n.name == "Tile 1"], [where(0), where(0)])
+    check("the panel", ("panel", "Game controls") in tree, True)
     for role, name in [("push button", "Start New Game"), ("push button", "Exit"),
                        ("check box", "Use Picture in Puzzle"), ("menu item", "Game"),
                        ("menu item", "Help")]:

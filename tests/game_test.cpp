@@ -371,7 +371,6 @@ TEST_F(PlayingByKeys, TheFirstRealDealCanBeSolvedByKeysAlone) {
   game.host.onMessage = [&](const ScriptedHost::Message&) {
     countWhenShown = f.lblMoveCount.Caption();
   };
-  QWidget* focused = window->focusWidget();
   for (auto [tile, gap] : moves) Key(KeyFor(tile, gap));
   EXPECT_EQ(BoardText(f), Solved);
   EXPECT_EQ(f.lblMoveCount.Caption(), std::to_string(moves.size()));
@@ -381,7 +380,7 @@ TEST_F(PlayingByKeys, TheFirstRealDealCanBeSolvedByKeysAlone) {
   EXPECT_FALSE(f.tmrDuration.Enabled());
   for (int t = 0; t < 15; ++t) EXPECT_EQ(f.picImage(t).DragMode(), rt::vbManual);
   EXPECT_TRUE(f.cmdStop.Visible()) << "the won game keeps its running layout";
-  EXPECT_EQ(window->focusWidget(), focused);
+  EXPECT_EQ(window->focusWidget(), rt::testing::WidgetOf(f.picImage(14))) << "the last tile moved";
 }
 
 TEST_F(PlayingByKeys, KeysMoveNothingWhenNoGameRunsOrWhileSomethingElseHoldsTheBoard) {
@@ -443,7 +442,7 @@ TEST_F(PlayingByKeys, KeysMoveNothingWhenNoGameRunsOrWhileSomethingElseHoldsTheB
   }
 }
 
-TEST_F(PlayingByKeys, KeysWorkWhereverTheFocusIsAndNeverMoveItOrPressAButton) {
+TEST_F(PlayingByKeys, KeysWorkWhereverTheFocusIsPressNoButtonAndTheFocusFollowsTheTile) {
   ClickButton(f.cmdStart);  // the first deal: "15 5 3 14 6 . 10 9 7 4 11 13 1 12 2 8"
   struct Row {
     const char* name;
@@ -462,15 +461,23 @@ TEST_F(PlayingByKeys, KeysWorkWhereverTheFocusIsAndNeverMoveItOrPressAButton) {
     SCOPED_TRACE(r.name);
     r.focus->setFocus();
     ASSERT_EQ(window->focusWidget(), r.focus);
+    auto movedTile = [&](int into) {
+      for (int t = 0; t < 15; ++t)
+        if (f.picImage(t).Tag() == std::to_string(into))
+          return rt::testing::WidgetOf(f.picImage(t));
+      return static_cast<QWidget*>(nullptr);
+    };
     const int gap = GapOf(f);
     Key(gap % 4 == 3 ? Qt::Key_Right : Qt::Key_Left);
     EXPECT_NE(GapOf(f), gap);
     EXPECT_EQ(f.lblMoveCount.Caption(), std::to_string(++moves));
+    EXPECT_EQ(window->focusWidget(), movedTile(gap));
     for (Qt::Key k : {Qt::Key_Up, Qt::Key_Down}) {
+      const int before = GapOf(f);
       Key(k);
       EXPECT_EQ(f.lblMoveCount.Caption(), std::to_string(++moves));
+      EXPECT_EQ(window->focusWidget(), movedTile(before));
     }
-    EXPECT_EQ(window->focusWidget(), r.focus);
     EXPECT_TRUE(f.cmdStop.Visible()) << "no button was pressed";
     EXPECT_EQ(f.chkDispLoadPic.Value(), 1);
   }

@@ -93,6 +93,7 @@ void frmPicturePuzzle::Design() {
   picBtmPanel.SetAlign(rt::vbAlignBottom);
   picBtmPanel.SetBorderStyle(rt::vbBSNone);
   picBtmPanel.SetBackColor(LightYellow);
+  picBtmPanel.SetAccessibleName("Game controls");
   cmdStart.SetCaption("&Start New Game");
   // Enter starts a game; Esc starting one over a running game would surprise the player.
   cmdStart.SetDefault(true);

@@ -73,6 +73,8 @@ class frmPicturePuzzle final : public rt::Form {
   void picHolder_DragDrop(int Index, rt::Control& Source, int X, int Y);
   void Form_KeyDown(int& KeyCode, int Shift);
   void DescribeBoard();
+  void DescribePreview();
+  void AnnounceGame(bool started);
   void cmdStart_Click();
   void cmdStop_Click();
   void SetGameRunning(bool running);
