@@ -4,6 +4,7 @@
 # to a thread that never started froze the game. Each run opens the dialog, walks its list and
 # scroll bar, closes it and exits; a run that does not end in time is a freeze.
 set -uo pipefail
+. "$(dirname "$0")/support/x-display.sh"
 program=$1
 assets=$2
 runs=${3:-6}
@@ -15,21 +16,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-visible() {  # the first visible window of that exact title, waiting up to 10 s
-  local id=""
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
-    [ -n "$id" ] && break
-    sleep 0.1
-  done
-  echo "$id"
-}
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
+start_xvfb "$work"
 cp "$program" "$work/tavro-puzzle"
 cp "$assets/Dove.jpg" "$work/"  # the picture it ships with, as installed
 home=$work/home

@@ -3,6 +3,7 @@
 # theme) where the theme is there, else Qt's own; either way titled "Load Picture", opening in
 # the player's Pictures folder, and the picture chosen there is loaded and kept.
 set -uo pipefail
+. "$(dirname "$0")/support/x-display.sh"
 program=$1
 work=$(mktemp -d)
 cleanup() {
@@ -14,21 +15,8 @@ cleanup() {
 trap cleanup EXIT
 failed=0
 fail() { echo "dialog_test: $*"; failed=1; }
-visible() {  # the first visible window of that exact title, waiting up to 10 s
-  local id=""
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
-    [ -n "$id" ] && break
-    sleep 0.1
-  done
-  echo "$id"
-}
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
+start_xvfb "$work"
 cp "$program" "$work/tavro-puzzle"
 
 check() {  # theme, the dialog's expected window role
