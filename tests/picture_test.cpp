@@ -78,6 +78,13 @@ class Pictures : public PictureTest {
     return result;
   }
 
+  // A white picture to load first, so that what the next load leaves alone shows.
+  QString White() {
+    const QString path = InApp("white.bmp");
+    if (!QFile::exists(path)) WriteSolid(path, 64, 64, Qt::white);
+    return path;
+  }
+
   struct Variant {
     const char* name;
     QByteArray bytes;
@@ -87,10 +94,9 @@ class Pictures : public PictureTest {
   // variant that loads is kept as a bitmap and one that is refused leaves the kept file alone.
   void ExpectEachLoadsWholeOrChangesNothing(const std::vector<Variant>& variants, const char* name,
                                             bool keep) {
-    WriteSolid(InApp("white.bmp"), 64, 64, Qt::white);
     for (const Variant& v : variants) {
       SCOPED_TRACE(v.name);
-      ASSERT_TRUE(Load(InApp("white.bmp"), keep));
+      ASSERT_TRUE(Load(White(), keep));
       const QImage before = GrabClient(f);
       const QByteArray keptBefore = Bytes(InApp("Dove.jpg"));
       WriteBytes(InApp(name), v.bytes);
@@ -130,8 +136,7 @@ TEST_F(Pictures, EveryCommonVariantLoadsAndLandsCellByCell) {
   // Two colours only, but a picture all the same.
   EXPECT_TRUE(Load(Fixture("cells-1bit.bmp")));
   // The transparent colour shows what lay under it.
-  WriteSolid(InApp("white.bmp"), 64, 64, Qt::white);
-  ASSERT_TRUE(Load(InApp("white.bmp")));
+  ASSERT_TRUE(Load(White()));
   ASSERT_TRUE(Load(Fixture("cells-transparent.gif")));
   EXPECT_EQ(CellCentre(f, 15), QColor(Qt::white));
   EXPECT_LE(Distance(CellCentre(f, 14), CellColour(14)), 3);
@@ -313,7 +318,7 @@ TEST_F(Pictures, EveryPictureAPlayerHasLoadsUprightAndABrokenOneIsRefused) {
   // Named as nothing in particular: the content decides.
   ExpectEachLoadsWholeOrChangesNothing(variants, "picture.dat", true);
   // A HEIC's alpha plane: the transparent cell shows what lay under it.
-  ASSERT_TRUE(Load(InApp("white.bmp")));
+  ASSERT_TRUE(Load(White()));
   ASSERT_TRUE(Load(Fixture("cells-alpha.heic")));
   EXPECT_LE(Distance(CellCentre(f, 15), Qt::white), 3);
   EXPECT_EQ(NearestCell(CellCentre(f, 14)), 14);
@@ -531,10 +536,9 @@ TEST_P(CutShort, AFixtureIsRefusedOrShowsAndKeepsExactlyTheWholePicture) {
   // refused, unless what is missing decodes to nothing (an end marker, a GIF's trailer).
   const QStringList fixtures = QDir(Fixture("")).entryList({GetParam()}, QDir::Files);
   ASSERT_FALSE(fixtures.isEmpty());
-  WriteSolid(InApp("white.bmp"), 64, 64, Qt::white);
   for (const QString& name : fixtures) {
     const QByteArray whole = Bytes(Fixture(name));
-    ASSERT_TRUE(Load(InApp("white.bmp")));
+    ASSERT_TRUE(Load(White()));
     WriteBytes(InApp("whole"), whole);
     ASSERT_TRUE(Load(InApp("whole"), true)) << name.toStdString();
     const QImage shown = GrabClient(f);
@@ -548,7 +552,7 @@ TEST_P(CutShort, AFixtureIsRefusedOrShowsAndKeepsExactlyTheWholePicture) {
     for (qsizetype cut : cuts) {
       if (cut <= 0 || cut >= n) continue;
       SCOPED_TRACE(name.toStdString() + " cut to " + std::to_string(cut));
-      ASSERT_TRUE(Load(InApp("white.bmp")));
+      ASSERT_TRUE(Load(White()));
       const QImage before = GrabClient(f);
       const QByteArray keptBefore = Bytes(InApp("Dove.jpg"));
       WriteBytes(InApp("cut"), whole.left(cut));
@@ -872,8 +876,7 @@ TEST_F(Pictures, OneDroppedFileLoadsAsIfPickedAndAnythingElseOrDuringAGameIsRefu
   ChooseMenu(f.mnuUsePictureInPuzzle);  // picture faces, once there is a picture
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    WriteSolid(InApp("white.bmp"), 64, 64, Qt::white);
-    ASSERT_TRUE(Load(InApp("white.bmp"), true));
+    ASSERT_TRUE(Load(White(), true));
     PuzzleTestAccess::PaintTiles(f);
     if (r.running) ClickButton(f.cmdStart);
     const std::string board = BoardText(f);
