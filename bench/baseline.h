@@ -7,6 +7,9 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <vector>
 
 // Where the large photos are made once and found again by later runs.
 inline QString BenchFolder() {
@@ -27,8 +30,15 @@ inline void RawWrite(const QByteArray& bytes, const QString& path) {
 }
 
 // The goals are ratios and this machine's speed drifts from minute to minute, so the parts of
-// a ratio are timed back to back in every iteration.
-using BenchClock = std::chrono::steady_clock;
-inline double Seconds(BenchClock::time_point from, BenchClock::time_point to) {
-  return std::chrono::duration<double>(to - from).count();
+// a ratio are timed back to back in every iteration: each part run once, in turn, and the
+// seconds each took.
+inline std::vector<double> InTurn(std::initializer_list<std::function<void()>> parts) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> seconds;
+  for (const auto& part : parts) {
+    const auto start = Clock::now();
+    part();
+    seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return seconds;
 }

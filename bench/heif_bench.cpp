@@ -93,17 +93,11 @@ void HeicRatios(benchmark::State& state) {
   const QString raw = QDir(BenchFolder()).filePath("raw.bin");
   double decode = 0, write = 0, load = 0;
   for (auto _ : state) {
-    const auto t0 = BenchClock::now();
-    DecodeWithLibheif(data);
-    const auto t1 = BenchClock::now();
-    RawWrite(bytes, raw);
-    const auto t2 = BenchClock::now();
-    PuzzleTestAccess::LoadPuzzlePicture(game.main, path, true);
-    const auto t3 = BenchClock::now();
-    decode += Seconds(t0, t1);
-    write += Seconds(t1, t2);
-    load += Seconds(t2, t3);
-    state.SetIterationTime(Seconds(t0, t3));
+    const std::vector<double> s =
+        InTurn({[&] { DecodeWithLibheif(data); }, [&] { RawWrite(bytes, raw); },
+                [&] { PuzzleTestAccess::LoadPuzzlePicture(game.main, path, true); }});
+    decode += s[0], write += s[1], load += s[2];
+    state.SetIterationTime(s[0] + s[1] + s[2]);
   }
   state.counters["decode_ms"] = 1000 * decode / double(state.iterations());
   state.counters["write_ms"] = 1000 * write / double(state.iterations());

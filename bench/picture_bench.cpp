@@ -102,13 +102,10 @@ BENCHMARK(LoadPuzzlePicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Use
 void RawWrite(benchmark::State& state) {
   const QByteArray bytes(KeptBitmapSize(8000, 6000), 'x');
   const QString path = QDir(BenchFolder()).filePath("raw.bin");
-  for (auto _ : state) RawWrite(bytes, path);
+  for (auto _ : state) ::RawWrite(bytes, path);
 }
 BENCHMARK(RawWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
-
-namespace {
 void RuntimeLoadPicture(benchmark::State& state) {
   const std::string path = PhotoPath().toStdString();
   for (auto _ : state) {
@@ -117,9 +114,7 @@ void RuntimeLoadPicture(benchmark::State& state) {
   }
 }
 BENCHMARK(RuntimeLoadPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
-}  // namespace
 
-namespace {
 void CutOnly(benchmark::State& state) {
   GameFixture game;
   game.Start();
@@ -127,9 +122,7 @@ void CutOnly(benchmark::State& state) {
   for (auto _ : state) Cut(game, p);
 }
 BENCHMARK(CutOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
-}  // namespace
 
-namespace {
 // Each iteration times the limit and the game's work back to back, and the ratio is of their
 // sums.
 void Ratios(benchmark::State& state) {
@@ -143,34 +136,27 @@ void Ratios(benchmark::State& state) {
   const std::string kept = QDir(BenchFolder()).filePath("kept.bmp").toStdString();
   double startUp = 0;
   for (auto _ : state) {
-    const auto t0 = BenchClock::now();
-    Decode(data);
-    const auto t1 = BenchClock::now();
-    // Through the dialog: the whole decode and the cut, then the save on its own.
-    const rt::Picture picture = rt::LoadPicture(path);
-    Cut(game, picture);
-    const auto t2 = BenchClock::now();
-    rt::SavePicture(picture, kept);
-    const auto t3 = BenchClock::now();
-    RawWrite(bytes, raw);
-    const auto t4 = BenchClock::now();
-    PuzzleTestAccess::LoadPuzzlePicture(game.main, path, false);
-    const auto t5 = BenchClock::now();
-    decode += Seconds(t0, t1);
-    load += Seconds(t1, t2);
-    save += Seconds(t2, t3);
-    write += Seconds(t3, t4);
-    startUp += Seconds(t4, t5);
-    state.SetIterationTime(Seconds(t0, t5));
+    rt::Picture picture;
+    const std::vector<double> s = InTurn({
+        [&] { Decode(data); },
+        // Through the dialog: the whole decode and the cut, then the save on its own.
+        [&] {
+          picture = rt::LoadPicture(path);
+          Cut(game, picture);
+        },
+        [&] { rt::SavePicture(picture, kept); },
+        [&] { ::RawWrite(bytes, raw); },
+        [&] { PuzzleTestAccess::LoadPuzzlePicture(game.main, path, false); },
+    });
+    decode += s[0], load += s[1], save += s[2], write += s[3], startUp += s[4];
+    state.SetIterationTime(s[0] + s[1] + s[2] + s[3] + s[4]);
   }
   state.counters["load_over_decode"] = load / decode;
   state.counters["save_over_write"] = save / write;
   state.counters["startup_load_over_decode"] = startUp / decode;
 }
 BENCHMARK(Ratios)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
-}  // namespace
 
-namespace {
 // Qt's own reader on the same photo: the reason JPEG goes straight to libjpeg-turbo.
 void QtReader(benchmark::State& state) {
   for (auto _ : state) {
