@@ -6,29 +6,23 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
-#include <QSaveFile>
+#include <QImage>
 
-#include <chrono>
 #include <cstdint>
 
+#include "bench/baseline.h"
 #include "tests/support/harness.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
 constexpr int Width = 4032, Height = 3024;  // a phone camera's 12 megapixels
 
-QString Folder() {
-  const QString d = QDir::temp().filePath("tavro-bench");
-  QDir().mkpath(d);
-  return d;
-}
-
-// Photo-like, smooth light with fine grain, encoded once by libheif's HEVC encoder at the
-// quality phones use; later runs reuse it.
+// Photo-like, encoded once by libheif's HEVC encoder at the quality phones use; later runs
+// reuse it.
 QString HeicPath() {
   static const QString path = [] {
-    const QString p = QDir(Folder()).filePath("photo-4032x3024.heic");
+    const QString p = QDir(BenchFolder()).filePath("photo-4032x3024.heic");
     if (QFile::exists(p)) return p;
     heif_context* context = heif_context_alloc();
     heif_encoder* encoder = nullptr;
@@ -39,14 +33,13 @@ QString HeicPath() {
     heif_image_add_plane(image, heif_channel_interleaved, Width, Height, 8);
     int stride = 0;
     std::uint8_t* rows = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    QRandomGenerator noise(42);
+    const QImage photo = PhotoLike({Width, Height});
     for (int y = 0; y < Height; ++y)
       for (int x = 0; x < Width; ++x) {
-        const int grain = int(noise.bounded(24u)) - 12;
+        const QRgb from = photo.pixel(x, y);
         std::uint8_t* px = rows + y * stride + 3 * x;
-        px[0] = std::uint8_t(qBound(0, x * 255 / Width + grain, 255));
-        px[1] = std::uint8_t(qBound(0, y * 255 / Height + grain, 255));
-        px[2] = std::uint8_t(qBound(0, 128 + ((x / 97 + y / 89) % 7) * 12 + grain, 255));
+        px[0] = std::uint8_t(qRed(from)), px[1] = std::uint8_t(qGreen(from)),
+        px[2] = std::uint8_t(qBlue(from));
       }
     heif_context_encode_image(context, image, encoder, nullptr, nullptr);
     heif_context_write_to_file(context, p.toLocal8Bit().constData());
@@ -56,12 +49,6 @@ QString HeicPath() {
     return p;
   }();
   return path;
-}
-
-QByteArray FileBytes(const QString& path) {
-  QFile f(path);
-  f.open(QIODevice::ReadOnly);
-  return f.readAll();
 }
 
 // What heif-convert does before it writes anything: read the boxes, decode the primary
@@ -80,15 +67,8 @@ void DecodeWithLibheif(const QByteArray& data) {
   heif_context_free(context);
 }
 
-void RawWrite(const QByteArray& bytes, const QString& path) {
-  QSaveFile f(path);
-  f.open(QIODevice::WriteOnly);
-  f.write(bytes);
-  f.commit();
-}
-
 void HeicDecodeLibheif(benchmark::State& state) {
-  const QByteArray data = FileBytes(HeicPath());
+  const QByteArray data = Bytes(HeicPath());
   for (auto _ : state) DecodeWithLibheif(data);
 }
 BENCHMARK(HeicDecodeLibheif)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -105,29 +85,19 @@ BENCHMARK(HeicThroughTheDialog)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The goal as a ratio, each part timed back to back in every iteration, as the machine's speed
 // drifts: the dialog's load, cut and save over libheif's decode plus the raw write.
 void HeicRatios(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   GameFixture game;
   game.Start();
   const std::string path = HeicPath().toStdString();
-  const QByteArray data = FileBytes(HeicPath());
-  const QByteArray bytes(54 + qsizetype(Width) * Height * 3, 'x');
-  const QString raw = QDir(Folder()).filePath("raw.bin");
+  const QByteArray data = Bytes(HeicPath());
+  const QByteArray bytes(KeptBitmapSize(Width, Height), 'x');
+  const QString raw = QDir(BenchFolder()).filePath("raw.bin");
   double decode = 0, write = 0, load = 0;
-  auto seconds = [](Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-  };
   for (auto _ : state) {
-    const auto t0 = Clock::now();
-    DecodeWithLibheif(data);
-    const auto t1 = Clock::now();
-    RawWrite(bytes, raw);
-    const auto t2 = Clock::now();
-    PuzzleTestAccess::LoadPuzzlePicture(game.main, path, true);
-    const auto t3 = Clock::now();
-    decode += seconds(t0, t1);
-    write += seconds(t1, t2);
-    load += seconds(t2, t3);
-    state.SetIterationTime(seconds(t0, t3));
+    const std::vector<double> s =
+        InTurn({[&] { DecodeWithLibheif(data); }, [&] { RawWrite(bytes, raw); },
+                [&] { PuzzleTestAccess::LoadPuzzlePicture(game.main, path, true); }});
+    decode += s[0], write += s[1], load += s[2];
+    state.SetIterationTime(s[0] + s[1] + s[2]);
   }
   state.counters["decode_ms"] = 1000 * decode / double(state.iterations());
   state.counters["write_ms"] = 1000 * write / double(state.iterations());

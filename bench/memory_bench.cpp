@@ -7,8 +7,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
-#include <QPainter>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -18,10 +16,11 @@
 
 #include "bench/memory.h"
 #include "tests/support/harness.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
-// Photo-like pictures: smooth light with grain, so a JPEG compresses like a real one.
+// Photo-like pictures without the edges, so a JPEG compresses like a real one.
 std::vector<QString> Pictures(const QTemporaryDir& dir) {
   struct Kind {
     int w, h;
@@ -31,20 +30,11 @@ std::vector<QString> Pictures(const QTemporaryDir& dir) {
                         {1600, 1200, "BMP"},  {1200, 1600, "JPEG"}, {3000, 2000, "JPEG"},
                         {800, 800, "JPEG"},   {2048, 1536, "BMP"}};
   std::vector<QString> paths;
-  QRandomGenerator noise(3);
+  quint32 seed = 3;
   for (const Kind& k : kinds) {
-    QImage image(k.w, k.h, QImage::Format_RGB32);
-    for (int y = 0; y < k.h; ++y) {
-      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-      for (int x = 0; x < k.w; ++x) {
-        const int grain = int(noise.bounded(24u)) - 12;
-        line[x] = qRgb(qBound(0, x * 255 / k.w + grain, 255), qBound(0, y * 255 / k.h + grain, 255),
-                       qBound(0, 128 + grain, 255));
-      }
-    }
     const QString path =
         dir.filePath(QString("%1x%2.%3").arg(k.w).arg(k.h).arg(QString(k.format).toLower()));
-    image.save(path, k.format, 90);
+    PhotoLike({k.w, k.h}, {.seed = seed++, .bands = 1}).save(path, k.format, 90);
     paths.push_back(path);
   }
   return paths;

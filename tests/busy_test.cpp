@@ -37,10 +37,7 @@ TEST(BusyPointer, ComesBackAfterEveryPictureLoadGoodOrBad) {
   const QString good = game.appDir.filePath("good.bmp");
   const QString broken = game.appDir.filePath("broken.jpg");
   WriteCellPicture(good, 40, 40);
-  QFile f(broken);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("\xFF\xD8\xFF not a picture");
-  f.close();
+  WriteBytes(broken, "\xFF\xD8\xFF not a picture");
   struct Case {
     QString path;
     bool keep;

@@ -20,20 +20,9 @@
 #include "runtime/picture.h"
 #include "runtime/qt_testing.h"
 #include "tests/support/harness.h"
+#include "tests/support/pictures.h"
 
 namespace {
-
-int MaxChannelDistance(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return 256;
-  int worst = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-    }
-  return worst;
-}
 
 // A bottom-up 24-bit bitmap turned into the same picture stored top-down, which only Qt's
 // reader takes.
@@ -43,7 +32,8 @@ QByteArray TopDown(const QByteArray& bottomUp, int w, int h) {
   out.replace(22, 4, QByteArray(reinterpret_cast<const char*>(&up), 4));
   const int stride = (w * 3 + 3) & ~3;
   for (int y = 0; y < h; ++y)
-    out.replace(54 + y * stride, stride, bottomUp.mid(54 + (h - 1 - y) * stride, stride));
+    out.replace(BitmapHeader + y * stride, stride,
+                bottomUp.mid(BitmapHeader + (h - 1 - y) * stride, stride));
   return out;
 }
 
@@ -99,6 +89,16 @@ class EightRowBands final : public rt::detail::RowSource {
   mutable std::vector<std::uint8_t> band_;
 };
 
+// A picture's own pixels, top row first, as the cut reads a decoded picture.
+rt::detail::PixelRows RowsOf(const QImage& src, bool opaque) {
+  return {src.constBits(),
+          src.bytesPerLine(),
+          src.width(),
+          src.height(),
+          rt::detail::PixelRows::Layout::Bgra32,
+          opaque};
+}
+
 TEST(AreaAverage, EveryGridPixelIsTheMeanOfTheAreaItCovers) {
   struct Row {
     const char* name;
@@ -132,14 +132,8 @@ TEST(AreaAverage, EveryGridPixelIsTheMeanOfTheAreaItCovers) {
                        qPremultiply(qRgba(int(noise.bounded(256u)), int(noise.bounded(256u)),
                                           int(noise.bounded(256u)), a)));
         }
-      const rt::detail::PixelRows rows{src.constBits(),
-                                       src.bytesPerLine(),
-                                       src.width(),
-                                       src.height(),
-                                       rt::detail::PixelRows::Layout::Bgra32,
-                                       opaque};
-      const QImage got = rt::detail::AreaAverage(rows, r.from, r.size, r.part);
-      EXPECT_LE(MaxChannelDistance(got, ReferenceAverage(src, r.from, r.size, r.part)), 1)
+      const QImage got = rt::detail::AreaAverage(RowsOf(src, opaque), r.from, r.size, r.part);
+      EXPECT_LE(Distance(got, ReferenceAverage(src, r.from, r.size, r.part)), 1)
           << (opaque ? "opaque" : "with alpha");
 
       // The same pixels as 24-bit rows stored bottom-up, as a kept bitmap holds them.
@@ -173,27 +167,17 @@ TEST(AreaAverage, EveryGridPixelIsTheMeanOfTheAreaItCovers) {
 TEST(AreaAverage, ASolidColourComesOutExactlyAtAnyScale) {
   QImage src(4099, 3, QImage::Format_RGB32);
   src.fill(QColor(37, 201, 94));
-  const rt::detail::PixelRows rows{src.constBits(),
-                                   src.bytesPerLine(),
-                                   src.width(),
-                                   src.height(),
-                                   rt::detail::PixelRows::Layout::Bgra32,
-                                   true};
   for (const QSize size : {QSize(1, 1), QSize(51, 51), QSize(4099, 3), QSize(9001, 7)}) {
-    const QImage got = rt::detail::AreaAverage(rows, src.rect(), size, QRect(QPoint(0, 0), size));
+    const QImage got =
+        rt::detail::AreaAverage(RowsOf(src, true), src.rect(), size, QRect(QPoint(0, 0), size));
     QImage expected(size, QImage::Format_RGB32);
     expected.fill(QColor(37, 201, 94));
     EXPECT_EQ(got, expected) << size.width() << " x " << size.height();
   }
 }
 
-class Cells : public ::testing::Test {
+class Cells : public PictureTest {
  protected:
-  void SetUp() override { game.Start(); }
-  QString InApp(const char* name) const { return game.appDir.filePath(name); }
-  bool Load(const QString& path, bool save) {
-    return PuzzleTestAccess::LoadPuzzlePicture(f, path.toStdString(), save);
-  }
   QImage CellsAfter(const QString& path, bool save) {
     // A fresh colour under the cells first, so that nothing left from before can pass.
     WriteSolid(InApp("under.bmp"), 8, 8, Qt::magenta);
@@ -206,31 +190,16 @@ class Cells : public ::testing::Test {
   }
   QRect CellsRect() const {
     const QPoint a = CenterOf(f.picImageShow(0)), b = CenterOf(f.picImageShow(15));
-    const int half = 765 / 15 / 2;
+    const int half = CellPixels / 2;
     return QRect(a - QPoint(half, half), b + QPoint(half, half));
   }
-  static void WriteSolid(const QString& path, int w, int h, QColor colour) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(colour);
-    image.save(path, "BMP");
-  }
-  GameFixture game;
-  frmPicturePuzzle& f = game.main;
 };
 
-// Photo-like: smooth light with grain and edges, at a size that does not divide evenly.
+// Photo-like, with edges of blue that jump from 60 to 200 and back, at sizes that do not
+// divide evenly.
 QImage Photo(int w, int h) {
-  QImage image(w, h, QImage::Format_RGB32);
-  QRandomGenerator noise(5);
-  for (int y = 0; y < h; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < w; ++x) {
-      const int grain = int(noise.bounded(16u)) - 8;
-      line[x] = qRgb(qBound(0, x * 255 / w + grain, 255), qBound(0, y * 255 / h + grain, 255),
-                     ((x / 37 + y / 23) % 2) ? 200 : 60);
-    }
-  }
-  return image;
+  return PhotoLike(
+      {w, h}, {.seed = 5, .grain = 8, .block = {37, 23}, .blue = 60, .bands = 2, .bandStep = 140});
 }
 
 TEST_F(Cells, AKeptBitmapCutsExactlyTheCellsOfTheGeneralReader) {
@@ -272,23 +241,25 @@ TEST_F(Cells, AStartUpJpegDecodedSmallerCutsCellsWithinOneLevel) {
                        qRgb(x * 255 / r.w, y * 255 / r.h, 128 + int(60 * std::sin(x * 6.0 / r.w))));
     ASSERT_TRUE(photo.save(InApp("photo.jpg"), "JPEG", 95));
     const rt::Picture full = rt::LoadPicture(InApp("photo.jpg").toStdString());
-    const rt::Picture reduced = rt::LoadPicture(InApp("photo.jpg").toStdString(), 3060, 3060);
+    // As the start-up asks: drawn at most as large as the four cells of the preview.
+    const rt::Picture reduced =
+        rt::LoadPicture(InApp("photo.jpg").toStdString(), 4 * CellTwips, 4 * CellTwips);
     // The whole picture's size, whatever it was decoded at.
     EXPECT_EQ(reduced.Width(), full.Width());
     EXPECT_EQ(reduced.Height(), full.Height());
     // Every cell keeps at least its device pixels.
-    const int need = int(std::ceil(204 * qApp->devicePixelRatio()));
+    const int need = int(std::ceil(4 * CellPixels * qApp->devicePixelRatio()));
     EXPECT_GE(reduced.PixelWidth(), need);
     EXPECT_GE(reduced.PixelHeight(), need);
     const bool eighth = r.w / 8 >= 2 * need && r.h / 8 >= 2 * need;
     EXPECT_EQ(reduced.PixelWidth(), eighth ? (r.w + 7) / 8 : r.w);
     const QImage dialog = CellsAfter(InApp("photo.jpg"), true);
     const QImage startUp = CellsAfter(InApp("photo.jpg"), false);
-    EXPECT_LE(MaxChannelDistance(startUp, dialog), r.within);
+    EXPECT_LE(Distance(startUp, dialog), r.within);
     int off = 0;
     for (int y = 0; y < startUp.height(); ++y)
       for (int x = 0; x < startUp.width(); ++x)
-        off += MaxChannelDistance(startUp.copy(x, y, 1, 1), dialog.copy(x, y, 1, 1)) > 1;
+        off += Distance(startUp.pixelColor(x, y), dialog.pixelColor(x, y)) > 1;
     EXPECT_LE(off, startUp.width() * startUp.height() / 100);
   }
 }
@@ -303,7 +274,7 @@ TEST_F(Cells, AKeptBitmapCutShortOrTooLargeFailsAndChangesNothing) {
   huge.replace(18, 4, QByteArray(reinterpret_cast<const char*>(&side), 4));
   huge.replace(22, 4, QByteArray(reinterpret_cast<const char*>(&side), 4));
   WriteBytes(InApp("short.bmp"), kept.left(kept.size() - 1));
-  WriteBytes(InApp("header.bmp"), kept.left(54));
+  WriteBytes(InApp("header.bmp"), kept.left(BitmapHeader));
   WriteBytes(InApp("huge.bmp"), huge);
   for (const char* name : {"short.bmp", "header.bmp", "huge.bmp"}) {
     SCOPED_TRACE(name);
@@ -318,6 +289,17 @@ TEST_F(Cells, AKeptBitmapCutShortOrTooLargeFailsAndChangesNothing) {
 }
 
 // ---- Under an address-space limit ----
+
+// Ramps of prime periods in each channel: no block repeats, so the encoders work as hard as a
+// photo makes them.
+QImage PrimeRamps(int w, int h) {
+  QImage photo(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+    for (int x = 0; x < w; ++x) line[x] = qRgb(x % 251, y % 241, (x + y) % 239);
+  }
+  return photo;
+}
 
 // Run in a child process by the test below: the load at start-up and through the dialog,
 // under the limit it is given. Whatever the outcome, it must come back.
@@ -353,14 +335,7 @@ TEST(LowMemory, ALargePhotoNeverHangs) {
 #endif
   QTemporaryDir dir;
   const QString jpeg = dir.filePath("photo-50mp.jpg");
-  {
-    QImage photo(8660, 5773, QImage::Format_RGB32);  // 50 megapixels
-    for (int y = 0; y < photo.height(); ++y) {
-      auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
-      for (int x = 0; x < photo.width(); ++x) line[x] = qRgb(x % 251, y % 241, (x + y) % 239);
-    }
-    ASSERT_TRUE(photo.save(jpeg, "JPEG", 85));
-  }
+  ASSERT_TRUE(PrimeRamps(8660, 5773).save(jpeg, "JPEG", 85));  // 50 megapixels
   // The limits players were seen to hang under, then a sweep around what this smaller
   // process needs for the decoded photo (200 MB): below it the load must fail quietly, just
   // above it Qt's pool could no longer fit a worker thread's stack.
@@ -375,14 +350,7 @@ TEST(LowMemory, ALargePhotoNeverHangs) {
   // A phone's photo through libheif, whose HEVC decoder starts a thread of its own, swept
   // around the 12 MB it decodes to; three megapixels, as encoding more takes a minute.
   const QString png = dir.filePath("photo-3mp.png"), heic = dir.filePath("photo-3mp.heic");
-  {
-    QImage photo(2000, 1500, QImage::Format_RGB32);
-    for (int y = 0; y < photo.height(); ++y) {
-      auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
-      for (int x = 0; x < photo.width(); ++x) line[x] = qRgb(x % 251, y % 241, (x + y) % 239);
-    }
-    ASSERT_TRUE(photo.save(png));
-  }
+  ASSERT_TRUE(PrimeRamps(2000, 1500).save(png));
   if (QProcess::execute("heif-enc", {"-q", "80", "-o", heic, png}) == 0)
     cases.push_back({heic, {"600", "1000", "+20", "+30", "+40", "+50", "+60", "+80", "+100"}});
   else ADD_FAILURE() << "heif-enc (Debian's libheif-examples) could not make the HEIC photo";

@@ -21,25 +21,14 @@
 #include "runtime/qt_testing.h"
 #include "runtime/testing.h"
 #include "tests/support/harness.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
-void WriteSolid(const QString& path, QColor colour, int w = 64, int h = 64) {
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(colour);
-  image.save(path, "BMP");
-}
-QColor CellCentre(frmPicturePuzzle& f, int k) {
-  return GrabClient(f).pixelColor(CenterOf(f.picImageShow(k)));
-}
-int Distance(QColor a, QColor b) {
-  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-         std::abs(a.blue() - b.blue());
-}
 // Written exactly as the game keeps a picture.
 void WriteKept(const QString& path, int w, int h, QColor colour) {
   QTemporaryDir scratch;
-  WriteSolid(scratch.filePath("p.bmp"), colour, w, h);
+  WriteSolid(scratch.filePath("p.bmp"), w, h, colour);
   rt::SavePicture(rt::LoadPicture(scratch.filePath("p.bmp").toStdString()), path.toStdString());
 }
 // The file faults of tests/support/file_faults.c, which CTest preloads.
@@ -98,7 +87,7 @@ class KeptPicture : public ::testing::Test {
 TEST_F(KeptPicture, AWritableProgramFolderKeepsItBesideTheProgram) {
   GameFixture game(true);
   game.Start();
-  WriteSolid(pictures.filePath("red.bmp"), Qt::red);
+  WriteSolid(pictures.filePath("red.bmp"), 64, 64, Qt::red);
   Pick(game, pictures.filePath("red.bmp"));
   EXPECT_TRUE(Bytes(game.appDir.filePath("Dove.jpg")).startsWith("BM"));
   EXPECT_FALSE(QFile::exists(data.filePath("tavro-puzzle")));
@@ -109,7 +98,7 @@ TEST_F(KeptPicture, AFolderThePlayerCannotWriteKeepsItInTheDataFolderAndStartsFr
   GameFixture game(true);
   const QByteArray shipped = Bytes(game.appDir.filePath("Dove.jpg"));
   chmod(QFile::encodeName(game.AppDir()).constData(), 0555);
-  WriteSolid(pictures.filePath("red.bmp"), Qt::red);
+  WriteSolid(pictures.filePath("red.bmp"), 64, 64, Qt::red);
   chmod(QFile::encodeName(pictures.path()).constData(), 0755);
   {
     AsPlayer player;
@@ -152,10 +141,7 @@ TEST_F(KeptPicture, ADamagedKeptPictureFallsBackToTheShippedOne) {
     AsPlayer player;
     game.Start();
     EXPECT_TRUE(game.main.PictureLoaded);
-    const QColor shown = CellCentre(game.main, 0), shipped = CellColour(0);
-    EXPECT_LE(std::abs(shown.red() - shipped.red()) + std::abs(shown.green() - shipped.green()) +
-                  std::abs(shown.blue() - shipped.blue()),
-              12);
+    EXPECT_LE(Distance(CellCentre(game.main, 0), CellColour(0)), 4);
   }
   chmod(QFile::encodeName(game.AppDir()).constData(), 0755);
 }
@@ -179,7 +165,7 @@ TEST_F(KeptPicture, AKeptPictureCutShortWhileItIsReadGivesWayToTheShippedOne) {
   chmod(QFile::encodeName(game.AppDir()).constData(), 0755);
   EXPECT_EQ(QFileInfo(DataKept()).size(), whole / 2) << "the fault never came";
   EXPECT_TRUE(game.main.PictureLoaded);
-  for (int k : {0, 5, 15}) EXPECT_LE(Distance(CellCentre(game.main, k), CellColour(k)), 12) << k;
+  for (int k : {0, 5, 15}) EXPECT_LE(Distance(CellCentre(game.main, k), CellColour(k)), 4) << k;
 }
 
 // The same through Load Picture, with a bitmap still being written or downloaded, or on a
@@ -219,9 +205,9 @@ TEST_F(KeptPicture, WithoutUnnamedFilesAKilledSaveLeavesAFileTheNextStartAndSave
   GameFixture game(true);
   const QString kept = game.appDir.filePath("Dove.jpg");
   const QByteArray old = Bytes(kept);
-  WriteSolid(pictures.filePath("big.bmp"), QColor(30, 90, 160), 3000, 2000);
+  WriteSolid(pictures.filePath("big.bmp"), 3000, 2000, QColor(30, 90, 160));
   const rt::Picture big = rt::LoadPicture(pictures.filePath("big.bmp").toStdString());
-  const qint64 whole = 54 + 3000LL * 3 * 2000;
+  const qint64 whole = KeptBitmapSize(3000, 2000);
   QDir app(game.AppDir());
   // Alike, but not what a save leaves; and one that another game's save holds.
   const QStringList others = {".Dove.jpg.saving-abc12",   ".Dove.jpg.saving-abc1234",

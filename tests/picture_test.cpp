@@ -33,26 +33,14 @@
 #include "runtime/picture.h"
 #include "runtime/qt_testing.h"
 #include "tests/support/harness.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
-const QString Data = QStringLiteral(TAVRO_TEST_DATA);
+// A numbered tile's face, and a preview cell that no picture has painted.
+const QColor NumberFace(192, 255, 255);
+const QColor Blank(Qt::white);
 
-QColor CellCentre(frmPicturePuzzle& f, int k) {
-  return GrabClient(f).pixelColor(CenterOf(f.picImageShow(k)));
-}
-QColor TileCentre(frmPicturePuzzle& f, int t) {
-  return GrabClient(f).pixelColor(CenterOf(f.picImage(t)));
-}
-int Distance(QColor a, QColor b) {
-  return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                   std::abs(a.blue() - b.blue())});
-}
-void WriteSolid(const QString& path, int w, int h, QColor colour, const char* format = "BMP") {
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(colour);
-  image.save(path, format);
-}
 QByteArray Encoded(const QImage& image, const char* format) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -61,13 +49,21 @@ QByteArray Encoded(const QImage& image, const char* format) {
   return bytes;
 }
 
-class Pictures : public ::testing::Test {
+// The palette colour nearest to what a cell shows: lossy formats shift colours a little, but
+// never so far that a cell looks like another one.
+int NearestCell(QColor c) {
+  int best = 0;
+  for (int k = 1; k < 16; ++k)
+    if (Distance(c, CellColour(k)) < Distance(c, CellColour(best))) best = k;
+  return best;
+}
+// Piece k of a picture of CellColour cells in cell k, each one.
+void ExpectEachCellShowsItsPiece(frmPicturePuzzle& f) {
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(NearestCell(CellCentre(f, k)), k) << "cell " << k;
+}
+
+class Pictures : public PictureTest {
  protected:
-  void SetUp() override { game.Start(); }
-  QString InApp(const char* name) const { return game.appDir.filePath(name); }
-  bool Load(const QString& path, bool save = false) {
-    return PuzzleTestAccess::LoadPuzzlePicture(f, path.toStdString(), save);
-  }
   // Loads and keeps a picture while a file-size limit fails every write past 50 kB, which it
   // does even for root, who may write into any folder.
   bool LoadWithWritesCutAt50KB(const QString& path) {
@@ -81,18 +77,46 @@ class Pictures : public ::testing::Test {
     setrlimit(RLIMIT_FSIZE, &saved);
     return result;
   }
-  GameFixture game;
-  frmPicturePuzzle& f = game.main;
-};
 
-// The palette colour nearest to what a cell shows: lossy formats shift colours a little, but
-// never so far that a cell looks like another one.
-int NearestCell(QColor c) {
-  int best = 0;
-  for (int k = 1; k < 16; ++k)
-    if (Distance(c, CellColour(k)) < Distance(c, CellColour(best))) best = k;
-  return best;
-}
+  // A white picture to load first, so that what the next load leaves alone shows.
+  QString White() {
+    const QString path = InApp("white.bmp");
+    if (!QFile::exists(path)) WriteSolid(path, 64, 64, Qt::white);
+    return path;
+  }
+
+  struct Variant {
+    const char* name;
+    QByteArray bytes;
+    bool loads;  // whole, piece k in cell k; otherwise refused and nothing changes
+  };
+  // Each variant written as a file of this name and loaded over a white picture; kept, a
+  // variant that loads is kept as a bitmap and one that is refused leaves the kept file alone.
+  void ExpectEachLoadsWholeOrChangesNothing(const std::vector<Variant>& variants, const char* name,
+                                            bool keep) {
+    for (const Variant& v : variants) {
+      SCOPED_TRACE(v.name);
+      ASSERT_TRUE(Load(White(), keep));
+      const QImage before = GrabClient(f);
+      const QByteArray keptBefore = Bytes(InApp("Dove.jpg"));
+      WriteBytes(InApp(name), v.bytes);
+      const bool loaded = Load(InApp(name), keep);
+      EXPECT_EQ(loaded, v.loads);
+      if (loaded != v.loads) continue;
+      if (v.loads) {
+        ExpectEachCellShowsItsPiece(f);
+        if (keep) {
+          EXPECT_TRUE(Bytes(InApp("Dove.jpg")).startsWith("BM"));
+        }
+      } else {
+        EXPECT_EQ(GrabClient(f), before);
+        if (keep) {
+          EXPECT_EQ(Bytes(InApp("Dove.jpg")), keptBefore);
+        }
+      }
+    }
+  }
+};
 
 TEST_F(Pictures, EveryCommonVariantLoadsAndLandsCellByCell) {
   for (const char* file :
@@ -101,20 +125,19 @@ TEST_F(Pictures, EveryCommonVariantLoadsAndLandsCellByCell) {
         "cells-os2.bmp", "cells-os2-v2.bmp", "cells-baseline.jpg", "cells-progressive.jpg",
         "cells-cmyk.jpg", "cells.gif", "cells-animated.gif"}) {
     SCOPED_TRACE(file);
-    ASSERT_TRUE(Load(Data + "/" + file));
-    for (int k = 0; k < 16; ++k) EXPECT_EQ(NearestCell(CellCentre(f, k)), k) << "cell " << k;
+    ASSERT_TRUE(Load(Fixture(file)));
+    ExpectEachCellShowsItsPiece(f);
   }
-  ASSERT_TRUE(Load(Data + "/cells-grey.jpg"));
+  ASSERT_TRUE(Load(Fixture("cells-grey.jpg")));
   for (int k = 0; k < 16; ++k) {
     const int grey = qGray(CellColour(k).rgb());
     EXPECT_NEAR(qGray(CellCentre(f, k).rgb()), grey, 48) << "cell " << k;
   }
   // Two colours only, but a picture all the same.
-  EXPECT_TRUE(Load(Data + "/cells-1bit.bmp"));
+  EXPECT_TRUE(Load(Fixture("cells-1bit.bmp")));
   // The transparent colour shows what lay under it.
-  WriteSolid(InApp("white.bmp"), 64, 64, Qt::white);
-  ASSERT_TRUE(Load(InApp("white.bmp")));
-  ASSERT_TRUE(Load(Data + "/cells-transparent.gif"));
+  ASSERT_TRUE(Load(White()));
+  ASSERT_TRUE(Load(Fixture("cells-transparent.gif")));
   EXPECT_EQ(CellCentre(f, 15), QColor(Qt::white));
   EXPECT_LE(Distance(CellCentre(f, 14), CellColour(14)), 3);
 }
@@ -131,11 +154,11 @@ QByteArray Inserted(QByteArray bytes, qsizetype at, const QByteArray& what) {
 }
 
 TEST_F(Pictures, JpegsAsCamerasAndPhonesWriteThemLoadWholeAndDamagedOnesAreRefused) {
-  const QByteArray baseline = Bytes(Data + "/cells-baseline.jpg");
-  const QByteArray progressive = Bytes(Data + "/cells-progressive.jpg");
-  const QByteArray arithmetic = Bytes(Data + "/cells-arithmetic.jpg");
-  const QByteArray restart = Bytes(Data + "/cells-restart.jpg");
-  const QByteArray multiscan = Bytes(Data + "/cells-multiscan.jpg");
+  const QByteArray baseline = Bytes(Fixture("cells-baseline.jpg"));
+  const QByteArray progressive = Bytes(Fixture("cells-progressive.jpg"));
+  const QByteArray arithmetic = Bytes(Fixture("cells-arithmetic.jpg"));
+  const QByteArray restart = Bytes(Fixture("cells-restart.jpg"));
+  const QByteArray multiscan = Bytes(Fixture("cells-multiscan.jpg"));
   QImage white(64, 64, QImage::Format_RGB32);
   white.fill(Qt::white);
   const qsizetype scan = MarkerAt(baseline, '\xDA');
@@ -145,21 +168,16 @@ TEST_F(Pictures, JpegsAsCamerasAndPhonesWriteThemLoadWholeAndDamagedOnesAreRefus
   QByteArray filled = Inserted(baseline, eoi, "\xFF\xFF\xFF");
   filled = Inserted(filled, scan, "\xFF\xFF");
   filled = Inserted(filled, MarkerAt(filled, '\xDB'), "\xFF");
-  struct Row {
-    const char* name;
-    QByteArray bytes;
-    bool loads;  // whole, piece k in cell k; otherwise refused and nothing changes
-  };
-  const std::vector<Row> rows = {
+  const std::vector<Variant> variants = {
       {"baseline", baseline, true},
       {"progressive", progressive, true},
       {"restart markers after every block", restart, true},
       {"arithmetic coding", arithmetic, true},
-      {"4:1:1 subsampling", Bytes(Data + "/cells-411.jpg"), true},
-      {"4:4:0 subsampling", Bytes(Data + "/cells-440.jpg"), true},
-      {"an EXIF thumbnail with markers of its own", Bytes(Data + "/cells-exif-thumbnail.jpg"),
+      {"4:1:1 subsampling", Bytes(Fixture("cells-411.jpg")), true},
+      {"4:4:0 subsampling", Bytes(Fixture("cells-440.jpg")), true},
+      {"an EXIF thumbnail with markers of its own", Bytes(Fixture("cells-exif-thumbnail.jpg")),
        true},
-      {"an ICC profile", Bytes(Data + "/cells-icc.jpg"), true},
+      {"an ICC profile", Bytes(Fixture("cells-icc.jpg")), true},
       {"one scan for each colour component", multiscan, true},
       {"JFIF revision 2.01", jfif201, true},
       {"no end-of-image marker", baseline.left(eoi), true},
@@ -196,23 +214,7 @@ TEST_F(Pictures, JpegsAsCamerasAndPhonesWriteThemLoadWholeAndDamagedOnesAreRefus
       {"arithmetic coding, no end-of-image marker", arithmetic.left(arithmetic.size() - 2), false},
   };
   ASSERT_GT(MarkerAt(progressive, '\xDA', 9), 0) << "the progressive fixture has ten scans";
-  WriteSolid(InApp("white.bmp"), 64, 64, Qt::white);
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.name);
-    ASSERT_TRUE(Load(InApp("white.bmp")));
-    const QImage before = GrabClient(f);
-    WriteBytes(InApp("variant.jpg"), r.bytes);
-    const bool loaded = Load(InApp("variant.jpg"));
-    EXPECT_EQ(loaded, r.loads);
-    if (loaded != r.loads) continue;
-    if (r.loads) {
-      for (int k = 0; k < 16; ++k) {
-        EXPECT_EQ(NearestCell(CellCentre(f, k)), k) << "cell " << k;
-      }
-    } else {
-      EXPECT_EQ(GrabClient(f), before);
-    }
-  }
+  ExpectEachLoadsWholeOrChangesNothing(variants, "variant.jpg", false);
 }
 
 void PutBe32(QByteArray& d, qsizetype at, quint32 v) {
@@ -235,7 +237,8 @@ quint32 Crc32(const QByteArray& d) {
   return ~crc;
 }
 
-// Each file format's header made to claim another size, w x h, over a body coded at 64 x 64.
+// Each file format's header made to claim another size, w x h, over a body coded at
+// FixtureSide x FixtureSide.
 QByteArray HeifClaiming(QByteArray d, quint32 w, quint32 h) {
   const qsizetype at = d.indexOf("ispe") + 8;  // past the version and flags
   PutBe32(d, at, w);
@@ -276,16 +279,12 @@ QByteArray WebpCanvas(QByteArray d, quint32 w, quint32 h) {
 }
 
 TEST_F(Pictures, EveryPictureAPlayerHasLoadsUprightAndABrokenOneIsRefused) {
-  auto fixture = [](const char* name) { return Bytes(Data + "/" + name); };
+  auto fixture = [](const char* name) { return Bytes(Fixture(name)); };
   const QByteArray png = fixture("cells.png"), webp = fixture("cells.webp"),
                    tiff = fixture("cells.tif"), heic = fixture("cells.heic"),
                    avif = fixture("cells.avif");
-  struct Row {
-    const char* name;
-    QByteArray bytes;
-    bool loads;  // upright, piece k in cell k; otherwise refused and nothing changes
-  };
-  const std::vector<Row> rows = {
+  // A variant that loads shows upright.
+  const std::vector<Variant> variants = {
       {"PNG", png, true},
       {"PNG cut short", png.left(png.size() / 2), false},
       {"PNG whose header claims 128 x 128", PngClaiming(png, 128, 128), false},
@@ -316,28 +315,11 @@ TEST_F(Pictures, EveryPictureAPlayerHasLoadsUprightAndABrokenOneIsRefused) {
       {"AVIF whose header claims 128 x 128", HeifClaiming(avif, 128, 128), false},
       {"AVIF over the size limit", HeifClaiming(avif, 16384, 16385), false},
   };
-  WriteSolid(InApp("white.bmp"), 64, 64, Qt::white);
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.name);
-    ASSERT_TRUE(Load(InApp("white.bmp"), true));
-    const QImage before = GrabClient(f);
-    const QByteArray keptBefore = Bytes(InApp("Dove.jpg"));
-    // Named as nothing in particular: the content decides.
-    WriteBytes(InApp("picture.dat"), r.bytes);
-    const bool loaded = Load(InApp("picture.dat"), true);
-    EXPECT_EQ(loaded, r.loads);
-    if (loaded != r.loads) continue;
-    if (r.loads) {
-      for (int k = 0; k < 16; ++k) EXPECT_EQ(NearestCell(CellCentre(f, k)), k) << "cell " << k;
-      EXPECT_TRUE(Bytes(InApp("Dove.jpg")).startsWith("BM"));
-    } else {
-      EXPECT_EQ(GrabClient(f), before);
-      EXPECT_EQ(Bytes(InApp("Dove.jpg")), keptBefore);
-    }
-  }
+  // Named as nothing in particular: the content decides.
+  ExpectEachLoadsWholeOrChangesNothing(variants, "picture.dat", true);
   // A HEIC's alpha plane: the transparent cell shows what lay under it.
-  ASSERT_TRUE(Load(InApp("white.bmp")));
-  ASSERT_TRUE(Load(Data + "/cells-alpha.heic"));
+  ASSERT_TRUE(Load(White()));
+  ASSERT_TRUE(Load(Fixture("cells-alpha.heic")));
   EXPECT_LE(Distance(CellCentre(f, 15), Qt::white), 3);
   EXPECT_EQ(NearestCell(CellCentre(f, 14)), 14);
 }
@@ -399,25 +381,30 @@ TEST_F(Pictures, PiecesRunOnAcrossRowsWhenThereAreThreeColumns) {
   rowsPicture.save(InApp("rows.bmp"));
   ASSERT_TRUE(Load(InApp("rows.bmp")));
   for (int k = 0; k < 12; ++k) EXPECT_EQ(CellCentre(f, k), CellColour(k / 3)) << "cell " << k;
-  EXPECT_EQ(CellCentre(f, 12), QColor(Qt::white));
+  EXPECT_EQ(CellCentre(f, 12), Blank);
 }
 
-TEST_F(Pictures, APhotoIsCutUprightAsItsCameraTagSays) {
-  // Stored sideways, 64 x 32: red on the left, blue on the right; the tag says turn it a
-  // quarter clockwise, which puts red on top.
+// A JPEG stored sideways, 64 x 32, red on the left and blue on the right, whose camera tag
+// says turn it a quarter clockwise to show it upright. The tag's directory stands where the
+// offset says: 8, right after the header, in a good file.
+QByteArray SidewaysJpeg(const char* directoryAt = "00000008") {
   QImage stored(64, 32, QImage::Format_RGB32);
   stored.fill(Qt::blue);
   QPainter(&stored).fillRect(0, 0, 32, 32, Qt::red);
   QByteArray jpeg = Encoded(stored, "JPEG");
-  const QByteArray exif = QByteArray::fromHex(
-      "FFE10022"
-      "457869660000"
-      "4D4D002A00000008"
-      "0001"
-      "011200030000000100060000"
-      "00000000");
-  jpeg.insert(2, exif);
-  WriteBytes(InApp("IMG_0042.JPG"), jpeg);
+  jpeg.insert(2, QByteArray::fromHex(QByteArray("FFE10022"
+                                                "457869660000"
+                                                "4D4D002A") +
+                                     directoryAt +
+                                     "0001"
+                                     "011200030000000100060000"
+                                     "00000000"));
+  return jpeg;
+}
+
+TEST_F(Pictures, APhotoIsCutUprightAsItsCameraTagSays) {
+  // Turned, red is on top.
+  WriteBytes(InApp("IMG_0042.JPG"), SidewaysJpeg());
   ASSERT_TRUE(Load(InApp("IMG_0042.JPG")));
   EXPECT_LE(Distance(CellCentre(f, 0), Qt::red), 30);
   EXPECT_LE(Distance(CellCentre(f, 3), Qt::red), 30);
@@ -426,20 +413,9 @@ TEST_F(Pictures, APhotoIsCutUprightAsItsCameraTagSays) {
 }
 
 TEST_F(Pictures, ACameraTagPointingOutsideItselfIsIgnored) {
-  QImage stored(64, 32, QImage::Format_RGB32);
-  stored.fill(Qt::blue);
-  QPainter(&stored).fillRect(0, 0, 32, 32, Qt::red);
   for (const char* offset : {"FFFFFFFE", "0000FFF0", "00000020"}) {
     SCOPED_TRACE(offset);
-    QByteArray jpeg = Encoded(stored, "JPEG");
-    jpeg.insert(2, QByteArray::fromHex(QByteArray("FFE10022"
-                                                  "457869660000"
-                                                  "4D4D002A") +
-                                       offset +
-                                       "0001"
-                                       "011200030000000100060000"
-                                       "00000000"));
-    WriteBytes(InApp("odd.jpg"), jpeg);
+    WriteBytes(InApp("odd.jpg"), SidewaysJpeg(offset));
     ASSERT_TRUE(Load(InApp("odd.jpg")));
     // Not turned: red stays on the left.
     EXPECT_LE(Distance(CellCentre(f, 0), Qt::red), 30);
@@ -473,10 +449,10 @@ TEST_F(Pictures, BadFilesFailQuietlyAndChangeNothing) {
   photo.fill(Qt::cyan);
   for (int y = 0; y < 300; y += 7) QPainter(&photo).fillRect(0, y, 400, 3, Qt::darkRed);
   const QByteArray jpeg = Encoded(photo, "JPEG"), bmp = Encoded(photo, "BMP");
-  const QByteArray gif = Bytes(Data + "/cells.gif");
+  const QByteArray gif = Bytes(Fixture("cells.gif"));
   // A bitmap header claiming 60000 x 60000 run-length coded pixels, and a GIF whose screen
   // is as large: each would want gigabytes.
-  QByteArray hugeBmp = Bytes(Data + "/cells-8bit-rle.bmp");
+  QByteArray hugeBmp = Bytes(Fixture("cells-8bit-rle.bmp"));
   for (int at : {18, 22}) {
     const quint32 v = 60000;
     hugeBmp.replace(at, 4, QByteArray(reinterpret_cast<const char*>(&v), 4));
@@ -521,14 +497,14 @@ TEST_F(Pictures, AKeptLayoutFileChangedAfterItWasTakenIsAnInvalidPictureWhenCut)
     std::function<void(const char*)> change;
   };
   const std::vector<Row> rows = {
-      {"cut to half", [](const char* p) { truncate(p, 54 + 300 * 3 * 100); }},
-      {"cut to its header", [](const char* p) { truncate(p, 54); }},
+      {"cut to half", [](const char* p) { truncate(p, KeptBitmapSize(300, 100)); }},
+      {"cut to its header", [](const char* p) { truncate(p, BitmapHeader); }},
       {"emptied", [](const char* p) { truncate(p, 0); }},
       {"rewritten in place, as long as before",
        [&](const char* p) {
          QFile file(QString::fromLocal8Bit(p));
          ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-         file.seek(54);
+         file.seek(BitmapHeader);
          file.write(QByteArray(600, '\x7f'));
        }},
   };
@@ -542,7 +518,7 @@ TEST_F(Pictures, AKeptLayoutFileChangedAfterItWasTakenIsAnInvalidPictureWhenCut)
     const rt::Picture picture = rt::LoadPicture(path.toStdString());
     r.change(path.constData());
     try {
-      f.picImageShow(5).PaintPicture(picture, 0, 0, 765, 765, 0, 0, 1000, 1000);
+      f.picImageShow(5).PaintPicture(picture, 0, 0, CellTwips, CellTwips, 0, 0, 1000, 1000);
       ADD_FAILURE() << "no error";
     } catch (const rt::Error& e) {
       EXPECT_EQ(e.Number(), rt::errInvalidPicture);
@@ -558,12 +534,11 @@ class CutShort : public Pictures, public ::testing::WithParamInterface<const cha
 TEST_P(CutShort, AFixtureIsRefusedOrShowsAndKeepsExactlyTheWholePicture) {
   // Memory the decoder never wrote must not reach the screen or the kept file: a cut file is
   // refused, unless what is missing decodes to nothing (an end marker, a GIF's trailer).
-  const QStringList fixtures = QDir(Data).entryList({GetParam()}, QDir::Files);
+  const QStringList fixtures = QDir(Fixture("")).entryList({GetParam()}, QDir::Files);
   ASSERT_FALSE(fixtures.isEmpty());
-  WriteSolid(InApp("white.bmp"), 64, 64, Qt::white);
   for (const QString& name : fixtures) {
-    const QByteArray whole = Bytes(Data + "/" + name);
-    ASSERT_TRUE(Load(InApp("white.bmp")));
+    const QByteArray whole = Bytes(Fixture(name));
+    ASSERT_TRUE(Load(White()));
     WriteBytes(InApp("whole"), whole);
     ASSERT_TRUE(Load(InApp("whole"), true)) << name.toStdString();
     const QImage shown = GrabClient(f);
@@ -577,7 +552,7 @@ TEST_P(CutShort, AFixtureIsRefusedOrShowsAndKeepsExactlyTheWholePicture) {
     for (qsizetype cut : cuts) {
       if (cut <= 0 || cut >= n) continue;
       SCOPED_TRACE(name.toStdString() + " cut to " + std::to_string(cut));
-      ASSERT_TRUE(Load(InApp("white.bmp")));
+      ASSERT_TRUE(Load(White()));
       const QImage before = GrabClient(f);
       const QByteArray keptBefore = Bytes(InApp("Dove.jpg"));
       WriteBytes(InApp("cut"), whole.left(cut));
@@ -615,7 +590,7 @@ QByteArray PlainBitmap(qint32 w, qint32 h, QColor colour) {
   QDataStream out(&bytes, QIODevice::WriteOnly);
   out.setByteOrder(QDataStream::LittleEndian);
   out.writeRawData("BM", 2);
-  out << quint32(14 + 40 + 4 + 2) << quint32(0) << quint32(14 + 40 + 4);
+  out << quint32(BitmapHeader + 4 + 2) << quint32(0) << quint32(BitmapHeader + 4);
   out << quint32(40) << w << h << quint16(1) << quint16(8) << quint32(1) << quint32(2)
       << quint32(3780) << quint32(3780) << quint32(1) << quint32(0);
   out << quint8(colour.blue()) << quint8(colour.green()) << quint8(colour.red()) << quint8(0);
@@ -631,7 +606,7 @@ TEST_F(Pictures, APictureAtTheSizeLimitIsKeptAndComesBackAndOneRowMoreIsRefused)
   ClickButton(f.cmdLoadPic);
   EXPECT_EQ(CellCentre(f, 5), QColor(Qt::darkGreen));
   const QFileInfo kept(InApp("Dove.jpg"));
-  EXPECT_EQ(kept.size(), 54 + 16384LL * 16384 * 3);
+  EXPECT_EQ(kept.size(), KeptBitmapSize(16384, 16384));
   {
     frmAbout about;
     frmPicturePuzzle next(about);
@@ -654,7 +629,7 @@ TEST_F(Pictures, APictureAtTheSizeLimitIsKeptAndComesBackAndOneRowMoreIsRefused)
 TEST_F(Pictures, AFailedLoadBeforeAnySuccessLeavesNoPictureLoaded) {
   EXPECT_FALSE(Load(InApp("missing.jpg")));
   EXPECT_FALSE(f.PictureLoaded);
-  EXPECT_EQ(CellCentre(f, 0), QColor(Qt::white));
+  EXPECT_EQ(CellCentre(f, 0), Blank);
 }
 
 TEST_F(Pictures, AFailedWriteLeavesTheOldDefaultByteForByteAndTheTilesMatchTheCells) {
@@ -724,7 +699,7 @@ TEST_F(Pictures, AKillDuringTheSaveLeavesTheOldPictureOrTheNewOneWholeAndNothing
   QTemporaryDir elsewhere;
   WriteSolid(elsewhere.filePath("big.bmp"), 3000, 2000, QColor(30, 90, 160));
   const rt::Picture big = rt::LoadPicture(elsewhere.filePath("big.bmp").toStdString());
-  const qint64 whole = 54 + 3000LL * 3 * 2000;
+  const qint64 whole = KeptBitmapSize(3000, 2000);
   // Fixed moments from the start of the save to past its end, so a failure can be replayed.
   for (int delayUs : {0, 200, 1000, 3000, 6000, 10000, 15000, 20000, 30000, 45000, 60000, 90000}) {
     SCOPED_TRACE(delayUs);
@@ -797,9 +772,8 @@ TEST_F(Pictures, CheckBoxAndMenuMarkStayInStepAndSwitchTheFaces) {
   WriteCellPicture(InApp("p.bmp"), 64, 64);
   game.host.openAnswers.push_back(InApp("p.bmp").toStdString());
   ChooseMenu(f.mnuSelectPicture);
-  const QColor cyan(192, 255, 255);
   auto picturesOnTiles = [&] { return Distance(TileCentre(f, 5), CellColour(5)) <= 3; };
-  auto numbersOnTiles = [&] { return TileCentre(f, 5) == cyan; };
+  auto numbersOnTiles = [&] { return TileCentre(f, 5) == NumberFace; };
   ASSERT_TRUE(numbersOnTiles());  // still off after the failed start-up load
 
   struct Step {
@@ -826,7 +800,7 @@ TEST_F(Pictures, WithNoPictureTheOptionTurnsOnButTheNumbersStay) {
   ChooseMenu(f.mnuUsePictureInPuzzle);
   EXPECT_EQ(f.chkUsePic.Value(), 1);
   EXPECT_TRUE(f.mnuUsePictureInPuzzle.Checked());
-  EXPECT_EQ(TileCentre(f, 5), QColor(192, 255, 255));
+  EXPECT_EQ(TileCentre(f, 5), NumberFace);
 }
 
 TEST_F(Pictures, DuringAGameTheFacesChangeAndNoTileMoves) {
@@ -902,8 +876,7 @@ TEST_F(Pictures, OneDroppedFileLoadsAsIfPickedAndAnythingElseOrDuringAGameIsRefu
   ChooseMenu(f.mnuUsePictureInPuzzle);  // picture faces, once there is a picture
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    WriteSolid(InApp("white.bmp"), 64, 64, Qt::white);
-    ASSERT_TRUE(Load(InApp("white.bmp"), true));
+    ASSERT_TRUE(Load(White(), true));
     PuzzleTestAccess::PaintTiles(f);
     if (r.running) ClickButton(f.cmdStart);
     const std::string board = BoardText(f);
@@ -914,7 +887,7 @@ TEST_F(Pictures, OneDroppedFileLoadsAsIfPickedAndAnythingElseOrDuringAGameIsRefu
     EXPECT_EQ(entered, r.taken);
     EXPECT_EQ(dropped, r.taken);
     if (r.loads) {
-      for (int k = 0; k < 16; ++k) EXPECT_EQ(NearestCell(CellCentre(f, k)), k) << "cell " << k;
+      ExpectEachCellShowsItsPiece(f);
       for (int t : {0, 5, 14}) EXPECT_EQ(NearestCell(TileCentre(f, t)), t) << "tile " << t;
       EXPECT_NE(Bytes(InApp("Dove.jpg")), keptBefore);
       EXPECT_TRUE(Bytes(InApp("Dove.jpg")).startsWith("BM"));
