@@ -4,13 +4,14 @@
 
 void frmPicturePuzzle::chkDispLoadPic_Click() {
   // Outside a game the option only takes effect at the next start; box and mark may then
-  // disagree, and each handler acts on its own control.
+  // disagree, and each handler acts on its own control. The running layout, which a won game
+  // keeps, is what the option sizes, so it asks the stop button, not whether tiles can move.
   if (!cmdStop.Visible()) return;
   if (chkDispLoadPic.Value() == rt::vbUnchecked) {
-    SetWidth(3330);
+    SetWidth(NarrowWidth);
     mnuDisplayPictureDuringPlay.SetChecked(false);
   } else {
-    SetWidth(6630);
+    SetWidth(WideWidth);
     mnuDisplayPictureDuringPlay.SetChecked(true);
   }
 }
