@@ -318,9 +318,10 @@ TEST_F(Commands, TheWindowStaysWhereThePlayerMovedIt) {
   EXPECT_EQ(f.Top(), top);
   const std::vector<std::pair<const char*, std::function<void()>>> steps = {
       {"Start", [&] { ClickButton(f.cmdStart); }},
-      {"a move",
+      {"a move of the first deal",
        [&] {
-         DragAlong(f, {CenterOf(f.picHolder(4)), CenterOf(f.picHolder(5))});
+         DragAlong(f,
+                   {CenterOf(f.picHolder(FirstDealGap - 1)), CenterOf(f.picHolder(FirstDealGap))});
        }},
       {"the display box", [&] { ClickButton(f.chkDispLoadPic); }},
       {"Stop", [&] { ClickButton(f.cmdStop); }},
@@ -347,8 +348,9 @@ TEST_F(Commands, StopWhenStoppedChangesNothingAndNewGameRestartsAtOnce) {
   EXPECT_EQ(GrabClient(f), before);
   ChooseMenu(f.mnuNewGame);
   const std::string first = BoardText(f);
+  ASSERT_EQ(first, FirstDeal);
   EXPECT_TRUE(f.cmdStop.Visible());
-  DragAlong(f, {CenterOf(f.picHolder(4)), CenterOf(f.picHolder(5))});  // the first deal's gap is 5
+  DragAlong(f, {CenterOf(f.picHolder(FirstDealGap - 1)), CenterOf(f.picHolder(FirstDealGap))});
   EXPECT_EQ(f.lblMoveCount.Caption(), "1");
   ChooseMenu(f.mnuNewGame);
   EXPECT_NE(BoardText(f), first);
