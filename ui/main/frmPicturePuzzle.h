@@ -75,6 +75,7 @@ class frmPicturePuzzle final : public rt::Form {
   void cmdExit_Click();
   void mnuExit_Click();
   void chkDispLoadPic_Click();
+  void FlipOption(rt::Menu& mark, rt::CheckBox& box);
   void mnuDisplayPictureDuringPlay_Click();
   void mnuNewGame_Click();
   void mnuStopGame_Click();
