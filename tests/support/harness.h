@@ -105,6 +105,10 @@ std::string BoardText(frmPicturePuzzle& f);
 void SetBoard(frmPicturePuzzle& f, const std::string& board);
 // The holder a board text leaves empty; -1 when it names none.
 int GapIn(const std::string& board);
+// The first deal after the fixed random start, holder by holder. Its gap is holder 5, with a
+// tile on every side of it: 6 left, 10 right, 5 above, 4 below.
+inline const std::string FirstDeal = "15 5 3 14 6 . 10 9 7 4 11 13 1 12 2 8";
+inline const int FirstDealGap = GapIn(FirstDeal);
 
 // A whole file's bytes (none when it cannot be read), and a file written with exactly these.
 QByteArray Bytes(const QString& path);
