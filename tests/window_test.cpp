@@ -96,6 +96,23 @@ TEST_F(OpenedWindow, EachValueLabelSharesItsCaptionsBorderBelowTheBoard) {
   EXPECT_EQ(Px(f.lblDuration).top() - Px(f.lblMoves).top(), 30);
 }
 
+TEST_F(OpenedWindow, TheCounterAndTheClockShowAboveThePanelOnlyWhileAGameRuns) {
+  const QRect labels = Px(f.lblMoves) | Px(f.lblMoveCount) | Px(f.lblDuration) | Px(f.lblTime);
+  // Inside the moves caption's border, left of its right-justified text.
+  const QPoint inside = Px(f.lblMoves).topLeft() + QPoint(3, 3);
+  const QColor label(192, 255, 255);
+  // Stopped, the window is short enough for the panel in front to hide them.
+  EXPECT_GE(labels.top(), Px(f.picBtmPanel).top());
+  EXPECT_NE(GrabClient(f).pixelColor(inside), label);
+  ClickButton(f.cmdStart);
+  EXPECT_LT(labels.bottom(), Px(f.picBtmPanel).top());
+  EXPECT_GT(labels.top(), Px(f.picHolder(15)).bottom());
+  EXPECT_EQ(GrabClient(f).pixelColor(inside), label);
+  ClickButton(f.cmdStop);
+  EXPECT_GE(labels.top(), Px(f.picBtmPanel).top());
+  EXPECT_NE(GrabClient(f).pixelColor(inside), label);
+}
+
 TEST_F(OpenedWindow, ButtonsAndBoxesStandInsideThePanelInTwoRowsThatDoNotOverlap) {
   struct Place {
     const rt::Control& control;
