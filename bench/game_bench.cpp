@@ -150,7 +150,7 @@ class Running {
   Running() {
     game.Start();
     QTest::mouseRelease(rt::testing::WindowOf(game.main)->windowHandle(), Qt::LeftButton);
-    ClickButton(game.main.cmdStart);  // the first deal: the gap is holder 5, tile 6 on holder 4
+    ClickButton(game.main.cmdStart);  // the first deal, a tile beside its gap on every side
   }
   GameFixture game{true};
 };
@@ -159,11 +159,11 @@ class Running {
 void DragHover(benchmark::State& state) {
   Running r;
   frmPicturePuzzle& f = r.game.main;
-  Press(f, CenterOf(f.picHolder(4)));
-  const QPoint gap = CenterOf(f.picHolder(5));
+  Press(f, CenterOf(f.picHolder(FirstDealGap - 1)));
+  const QPoint gap = CenterOf(f.picHolder(FirstDealGap));
   int i = 0;
   for (auto _ : state) MoveTo(f, gap + QPoint(++i % 2, 0));
-  Release(f, CenterOf(f.picHolder(4)));
+  Release(f, CenterOf(f.picHolder(FirstDealGap - 1)));
 }
 BENCHMARK(DragHover)->Unit(benchmark::kMicrosecond);
 
@@ -171,7 +171,7 @@ BENCHMARK(DragHover)->Unit(benchmark::kMicrosecond);
 void DragDrop(benchmark::State& state) {
   Running r;
   frmPicturePuzzle& f = r.game.main;
-  int from = 4, to = 5;
+  int from = FirstDealGap - 1, to = FirstDealGap;
   for (auto _ : state) {
     DragAlong(f, {CenterOf(f.picHolder(from)), CenterOf(f.picHolder(to))});
     std::swap(from, to);

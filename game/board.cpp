@@ -1,4 +1,4 @@
-// The board model: each tile records in its Tag the holder it stands on.
+// The board model: each tile records in its Tag the holder it stands on; the rules read it here.
 #include "runtime/basic.h"
 #include "ui/main/frmPicturePuzzle.h"
 
@@ -9,18 +9,31 @@ void frmPicturePuzzle::MoveTileToHolder(int t, int h) {
   picImage(t).SetTag(rt::Str(h));
 }
 
-bool frmPicturePuzzle::IsHolderOccupied(int h) {
-  // Val reads the empty text as 0, so an unplaced tile must not count as standing on holder 0.
-  for (int i = 0; i < 15; ++i) {
+rules::Records frmPicturePuzzle::TileRecords() {
+  // Val reads the empty text as 0, so an unplaced tile must not read as standing on holder 0.
+  rules::Records records;
+  for (int i = 0; i < rules::Tiles; ++i) {
     const std::string& record = picImage(i).Tag();
-    if (!record.empty() && rt::Val(record) == h) return true;
+    if (!record.empty()) records[i] = static_cast<int>(rt::Val(record));
   }
-  return false;
+  return records;
 }
 
-bool frmPicturePuzzle::IsPuzzleSolved() {
-  // Holder 15 needs no look: with tiles 0 to 14 at home it can only be the gap.
-  for (int i = 0; i < 15; ++i)
-    if (rt::Val(picImage(i).Tag()) != i) return false;
-  return true;
+rules::Screen frmPicturePuzzle::ShownBoard() {
+  rules::Screen screen;
+  for (int h = 0; h < rules::Places; ++h)
+    screen.places[h] = {picHolder(h).Left(), picHolder(h).Top()};
+  for (int t = 0; t < rules::Tiles; ++t) screen.tiles[t] = {picImage(t).Left(), picImage(t).Top()};
+  return screen;
 }
+
+bool frmPicturePuzzle::TilesCanMove() {
+  // The drag mode, not the stop button: a win keeps the running layout but ends the moves.
+  return picImage(0).DragMode() == rt::vbAutomatic;
+}
+
+bool frmPicturePuzzle::IsHolderOccupied(int h) {
+  return rules::TileOn(TileRecords(), h).has_value();
+}
+
+bool frmPicturePuzzle::IsPuzzleSolved() { return rules::IsSolved(TileRecords()); }

@@ -19,7 +19,7 @@ void frmPicturePuzzle::cmdStop_Click() {
   SetGameRunning(false);
   // The tiles go home on screen only: their records keep the stopped game's holders, which
   // nothing reads until the next deal clears them. Counter and clock keep their last values.
-  PositionGrid(2, 75, 75);
+  PositionGrid(Grid::Tiles, BoardLeft, BoardTop);
   DescribeBoard();
   AnnounceGame(false);
 }
@@ -30,19 +30,19 @@ void frmPicturePuzzle::SetGameRunning(bool running) {
   chkUsePic.SetVisible(!running);
   if (running) {
     cmdStart.SetCaption("&Restart Game");
-    SetHeight(5480);
+    SetHeight(RunningHeight);
     SetTileDragMode(rt::vbAutomatic);
-    if (chkDispLoadPic.Value() == rt::vbUnchecked) SetWidth(3330);
+    if (chkDispLoadPic.Value() == rt::vbUnchecked) SetWidth(NarrowWidth);
   } else {
     cmdStart.SetCaption("&Start New Game");
-    SetHeight(4475);
+    SetHeight(StoppedHeight);
     SetTileDragMode(rt::vbManual);
-    SetWidth(6630);
+    SetWidth(WideWidth);
   }
 }
 
 void frmPicturePuzzle::SetTileDragMode(rt::DragModeValue mode) {
-  for (int i = 0; i < 15; ++i) picImage(i).SetDragMode(mode);
+  for (int i = 0; i < rules::Tiles; ++i) picImage(i).SetDragMode(mode);
 }
 
 void frmPicturePuzzle::tmrDuration_Timer() {

@@ -9,16 +9,12 @@ std::string Where(int h) { return "Row " + rt::Str(h / 4 + 1) + ", column " + rt
 
 void frmPicturePuzzle::DescribeBoard() {
   // Read from the screen, not from the records, which a stop leaves behind.
-  for (int h = 0; h < 16; ++h) {
-    int on = -1;
-    for (int t = 0; t < 15; ++t) {
-      if (picImage(t).Left() == picHolder(h).Left() && picImage(t).Top() == picHolder(h).Top()) {
-        picImage(t).SetAccessibleDescription(Where(h));
-        on = t;
-      }
-    }
+  const rules::Screen screen = ShownBoard();
+  for (int h = 0; h < rules::Places; ++h) {
+    for (int t = 0; t < rules::Tiles; ++t)
+      if (rules::PlaceShowing(screen, t) == h) picImage(t).SetAccessibleDescription(Where(h));
     // A holder under a tile, reached by Tab, speaks as the tile on it.
-    picHolder(h).SetAccessibleName(on < 0 ? "Empty place" : "");
+    picHolder(h).SetAccessibleName(rules::TileShownOn(screen, h) ? "" : "Empty place");
     picHolder(h).SetAccessibleDescription(Where(h));
   }
 }
@@ -33,7 +29,5 @@ void frmPicturePuzzle::AnnounceGame(bool started) {
     Announce("Game stopped");
     return;
   }
-  int gap = 0;
-  while (gap < 15 && IsHolderOccupied(gap)) ++gap;
-  Announce("Game started, gap at " + Where(gap));
+  Announce("Game started, gap at " + Where(rules::GapOf(TileRecords())));
 }

@@ -1,13 +1,10 @@
-// The rules of a move: hovering where no move can go cancels the drag; a drop makes the move.
+// Moves by dragging: hovering where no move can go cancels the drag; a drop makes the move.
 #include "runtime/basic.h"
 #include "ui/main/frmPicturePuzzle.h"
 
 void frmPicturePuzzle::picHolder_DragOver(int Index, rt::Control& Source, int, int,
                                           rt::DragOverState) {
-  // Indices one apart are neighbours across a row end too (3 and 4): that is what lets every
-  // deal be solved.
-  const int p = static_cast<int>(rt::Val(Source.Tag()));
-  if (p != Index - 1 && p != Index + 1 && p != Index - 4 && p != Index + 4)
+  if (!rules::AreNeighbours(static_cast<int>(rt::Val(Source.Tag())), Index))
     Source.Drag(rt::vbCancel);
 }
 

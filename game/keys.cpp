@@ -3,30 +3,23 @@
 #include "ui/main/frmPicturePuzzle.h"
 
 void frmPicturePuzzle::Form_KeyDown(int& KeyCode, int Shift) {
-  // Where the moving tile stands, seen from the gap: Left brings the one after the gap.
-  int step;
+  rules::Arrow arrow;
   switch (KeyCode) {
-    case rt::vbKeyLeft: step = 1; break;
-    case rt::vbKeyRight: step = -1; break;
-    case rt::vbKeyUp: step = 4; break;
-    case rt::vbKeyDown: step = -4; break;
+    case rt::vbKeyLeft: arrow = rules::Arrow::Left; break;
+    case rt::vbKeyRight: arrow = rules::Arrow::Right; break;
+    case rt::vbKeyUp: arrow = rules::Arrow::Up; break;
+    case rt::vbKeyDown: arrow = rules::Arrow::Down; break;
     default: return;
   }
   // The arrows belong to the board: a button or check box with the focus never gets them,
   // so they never move the focus.
   KeyCode = 0;
-  // A key moves a tile exactly when a drop could: while the tiles can be dragged, which ends
-  // with a stop or a win; and not while one is held.
-  if (Shift != 0 || Dragging() || picImage(0).DragMode() != rt::vbAutomatic) return;
-  int gap = 0;
-  while (gap < 16 && IsHolderOccupied(gap)) ++gap;
-  const int from = gap + step;
-  if (gap > 15 || from < 0 || from > 15) return;
-  // Indices one apart are neighbours across a row end too, as for a drag.
-  for (int t = 0; t < 15; ++t) {
-    if (!picImage(t).Tag().empty() && rt::Val(picImage(t).Tag()) == from) {
-      picHolder_DragDrop(gap, picImage(t), 0, 0);
-      return;
-    }
-  }
+  // A key moves a tile exactly when a drop could, and not while one is held.
+  if (Shift != 0 || Dragging() || !TilesCanMove()) return;
+  const rules::Records records = TileRecords();
+  const int gap = rules::GapOf(records);
+  const std::optional<int> from = rules::ArrowSource(gap, arrow);
+  if (!from) return;
+  if (const std::optional<int> t = rules::TileOn(records, *from))
+    picHolder_DragDrop(gap, picImage(*t), 0, 0);
 }

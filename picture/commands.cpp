@@ -19,13 +19,7 @@ void frmPicturePuzzle::chkUsePic_Click() {
 
 void frmPicturePuzzle::mnuUsePictureInPuzzle_Click() {
   // The value change raises chkUsePic_Click, which sets the mark again and repaints.
-  if (mnuUsePictureInPuzzle.Checked()) {
-    mnuUsePictureInPuzzle.SetChecked(false);
-    chkUsePic.SetValue(rt::vbUnchecked);
-  } else {
-    mnuUsePictureInPuzzle.SetChecked(true);
-    chkUsePic.SetValue(rt::vbChecked);
-  }
+  FlipOption(mnuUsePictureInPuzzle, chkUsePic);
 }
 
 // One file, and only while the game is stopped, when the dialog's button is there to pick one:

@@ -9,6 +9,7 @@
 #include "runtime/qt_testing.h"
 #include "runtime/testing.h"
 #include "tests/support/harness.h"
+#include "tests/support/started_game.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST(Splash, StandsAloneUntilItsTimerClosesItAtTwoSeconds) {
   EXPECT_TRUE(loadedAt1999);
   EXPECT_FALSE(game.about.IsLoaded()) << "the first tick unloaded it";
   EXPECT_TRUE(Shown(game.main));
-  EXPECT_EQ(game.main.Width(), 6630) << "the start-up went on";
+  EXPECT_EQ(game.main.Width(), frmPicturePuzzle::WideWidth) << "the start-up went on";
 }
 
 TEST(Splash, OkBeforeTheTickGoesOnAtOnceAndNoTickFollows) {
@@ -81,11 +82,7 @@ TEST(Splash, MoreInfoMakesItTallerButNotLonger) {
   EXPECT_FALSE(game.about.IsLoaded());
 }
 
-class AboutCommand : public ::testing::Test {
- protected:
-  void SetUp() override { game.Start(); }
-  GameFixture game;
-};
+using AboutCommand = StartedGame;
 
 TEST_F(AboutCommand, OpensCompactFromItsDesignEveryTimeAndNeverClosesByItself) {
   int opened = 0;

@@ -13,6 +13,7 @@
 #include "runtime/qt_testing.h"
 #include "runtime/testing.h"
 #include "tests/support/harness.h"
+#include "tests/support/started_game.h"
 
 namespace {
 
@@ -58,15 +59,14 @@ QAccessibleInterface* ClientOf(QWidget* window) {
   return ChildWithRole(QAccessible::queryAccessibleInterface(window), QAccessible::Client);
 }
 
-class Read : public ::testing::Test {
+class Read : public StartedGame {
  protected:
+  Read() : StartedGame(true) {}  // tiles wearing picture pieces
   void SetUp() override {
-    game.Start();
+    StartedGame::SetUp();
     window = rt::testing::WindowOf(f);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   }
-  GameFixture game{true};  // tiles wearing picture pieces
-  frmPicturePuzzle& f = game.main;
   QWidget* window = nullptr;
 };
 
@@ -124,9 +124,8 @@ TEST_F(Read, TheWindowIsAFrameWhoseStatusBarHoldsTheCounterAndTheClock) {
 
 TEST_F(Read, EveryMoveTellsWhereTheTilesAndTheGapNowAre) {
   ClickButton(f.cmdStart);
-  const std::string dealt = "15 5 3 14 6 . 10 9 7 4 11 13 1 12 2 8";
-  ASSERT_EQ(BoardText(f), dealt);
-  ExpectBoardRead(f, dealt);
+  ASSERT_EQ(BoardText(f), FirstDeal);
+  ExpectBoardRead(f, FirstDeal);
   QTest::keyClick(window->windowHandle(), Qt::Key_Left);  // tile 10 from holder 6 into 5
   ExpectBoardRead(f, "15 5 3 14 6 10 . 9 7 4 11 13 1 12 2 8");
   EXPECT_EQ(Name(f.lblMoveCount), "Total Moves 1");
@@ -148,8 +147,10 @@ TEST_F(Read, StartStopAndMovesAreTold) {
     return n->text(QAccessible::Name).toStdString();
   };
   EXPECT_EQ(told(), "");
-  ClickButton(f.cmdStart);  // the first deal leaves the gap on holder 5
-  EXPECT_EQ(told(), "Game started, gap at Row 2, column 2");
+  ClickButton(f.cmdStart);
+  ASSERT_EQ(BoardText(f), FirstDeal);
+  EXPECT_EQ(told(), "Game started, gap at " + Where(FirstDealGap));
+  EXPECT_EQ(Where(FirstDealGap), "Row 2, column 2");
   QTest::keyClick(window->windowHandle(), Qt::Key_Left);  // tile 10 from holder 6 into 5
   EXPECT_EQ(window->focusWidget(), rt::testing::WidgetOf(f.picImage(9)));
   ClickButton(f.cmdStop);

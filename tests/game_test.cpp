@@ -14,6 +14,7 @@
 #include "runtime/qt_testing.h"
 #include "runtime/testing.h"
 #include "tests/support/harness.h"
+#include "tests/support/started_game.h"
 
 namespace {
 
@@ -50,12 +51,8 @@ void ForceDeal(const std::array<int, 15>& holders) {
   rt::testing::QueueRnd(draws);
 }
 
-class Playing : public ::testing::Test {
- protected:
-  void SetUp() override { game.Start(); }
-  GameFixture game;
-  frmPicturePuzzle& f = game.main;
-};
+using Window = frmPicturePuzzle;
+using Playing = StartedGame;
 
 TEST_F(Playing, OneMoveFromSolvedIsWonByThatMoveInTheRightOrder) {
   ForceDeal({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15});
@@ -80,7 +77,7 @@ TEST_F(Playing, OneMoveFromSolvedIsWonByThatMoveInTheRightOrder) {
   // The won game keeps the running layout, and no tile can be dragged any more.
   EXPECT_TRUE(f.cmdStop.Visible());
   EXPECT_EQ(f.cmdStart.Caption(), "&Restart Game");
-  EXPECT_EQ(f.Height(), 5480);
+  EXPECT_EQ(f.Height(), Window::RunningHeight);
   Slide(f, 11, 15);
   EXPECT_EQ(BoardText(f), Solved);
   EXPECT_EQ(f.lblMoveCount.Caption(), "1");
@@ -226,15 +223,16 @@ TEST_F(Playing, DragsThatCannotMoveAreCancelledAndCountNothing) {
 }
 
 TEST_F(Playing, AQuickSecondPressDragsLikeAnyOther) {
-  ClickButton(f.cmdStart);  // the first deal's gap is holder 5
-  const QPoint tile = HolderCentre(f, 4), gap = HolderCentre(f, 5);
+  ClickButton(f.cmdStart);
+  ASSERT_EQ(BoardText(f), FirstDeal);
+  const QPoint tile = HolderCentre(f, FirstDealGap - 1), gap = HolderCentre(f, FirstDealGap);
   Press(f, tile);
   Release(f, tile);  // a click: nothing moves
-  EXPECT_EQ(GapOf(f), 5);
+  EXPECT_EQ(GapOf(f), FirstDealGap);
   PressAgain(f, tile);
   MoveTo(f, (tile + gap) / 2);
   Release(f, gap);
-  EXPECT_EQ(GapOf(f), 4);
+  EXPECT_EQ(GapOf(f), FirstDealGap - 1);
   EXPECT_EQ(f.lblMoveCount.Caption(), "1");
 }
 
@@ -277,18 +275,6 @@ TEST_F(Playing, AStateChangeUnderAHeldTileEndsTheDragWithoutADrop) {
     EXPECT_EQ(BoardText(f), board);
     EXPECT_EQ(f.lblMoveCount.Caption(), "0");
   }
-}
-
-TEST_F(Playing, AWindowOpenedOverAHeldTileEndsTheDrag) {
-  ClickButton(f.cmdStart);  // the first deal's gap is holder 5
-  Press(f, HolderCentre(f, 4));
-  MoveTo(f, HolderCentre(f, 4) + QPoint(3, 0));
-  ChooseMenu(f.mnuAbout);  // by the keyboard: the button is still down
-  // The release went to the About window, or nowhere while it blocked this one.
-  EXPECT_FALSE(rt::testing::DragOutlineOf(f)->isVisible());
-  Release(f, HolderCentre(f, 5));
-  EXPECT_EQ(GapOf(f), 5);
-  EXPECT_EQ(f.lblMoveCount.Caption(), "0");
 }
 
 // The arrow key that slides the tile on holder `tile` into the gap beside it.
@@ -386,7 +372,7 @@ TEST_F(PlayingByKeys, TheFirstRealDealCanBeSolvedByKeysAlone) {
 TEST_F(PlayingByKeys, KeysMoveNothingWhenNoGameRunsOrWhileSomethingElseHoldsTheBoard) {
   struct Row {
     const char* name;
-    std::function<void()> before;  // leaves the gap at holder 5 with tiles beside it
+    std::function<void()> before;  // leaves a gap with tiles beside it
     std::function<void()> keys;
   };
   const std::array<int, 15> oneFromSolved = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15};
@@ -418,13 +404,13 @@ TEST_F(PlayingByKeys, KeysMoveNothingWhenNoGameRunsOrWhileSomethingElseHoldsTheB
        }},
       {"while a tile is held",
        [&] {
-         ClickButton(f.cmdStart);  // the first deal's gap is holder 5
-         Press(f, HolderCentre(f, 4));
-         MoveTo(f, HolderCentre(f, 4) + QPoint(3, 0));
+         ClickButton(f.cmdStart);  // the first deal
+         Press(f, HolderCentre(f, FirstDealGap - 1));
+         MoveTo(f, HolderCentre(f, FirstDealGap - 1) + QPoint(3, 0));
        },
        [&] {
          arrows();
-         Release(f, HolderCentre(f, 4) + QPoint(3, 0));
+         Release(f, HolderCentre(f, FirstDealGap - 1) + QPoint(3, 0));
        }},
   };
   for (const Row& r : rows) {
@@ -443,7 +429,8 @@ TEST_F(PlayingByKeys, KeysMoveNothingWhenNoGameRunsOrWhileSomethingElseHoldsTheB
 }
 
 TEST_F(PlayingByKeys, KeysWorkWhereverTheFocusIsPressNoButtonAndTheFocusFollowsTheTile) {
-  ClickButton(f.cmdStart);  // the first deal: "15 5 3 14 6 . 10 9 7 4 11 13 1 12 2 8"
+  ClickButton(f.cmdStart);
+  ASSERT_EQ(BoardText(f), FirstDeal);
   struct Row {
     const char* name;
     QWidget* focus;
@@ -524,7 +511,7 @@ TEST(Deal, IsTheSameInEveryRunAndIgnoresAStoppedGamesRecords) {
     ClickButton(game.main.cmdStart);
     second = BoardText(game.main);
   }
-  EXPECT_EQ(first, "15 5 3 14 6 . 10 9 7 4 11 13 1 12 2 8");
+  EXPECT_EQ(first, FirstDeal);
   GameFixture game;
   game.Start();
   ClickButton(game.main.cmdStart);
@@ -561,15 +548,18 @@ void ExpectState(frmPicturePuzzle& f, const StateRow& s) {
   for (int t = 0; t < 15; ++t) EXPECT_EQ(f.picImage(t).DragMode(), s.dragMode);
 }
 
-const StateRow Running{true, "&Restart Game", 5480, 6630, rt::vbAutomatic};
-const StateRow RunningNarrow{true, "&Restart Game", 5480, 3330, rt::vbAutomatic};
-const StateRow Stopped{false, "&Start New Game", 4475, 6630, rt::vbManual};
+const StateRow Running{true, "&Restart Game", Window::RunningHeight, Window::WideWidth,
+                       rt::vbAutomatic};
+const StateRow RunningNarrow{true, "&Restart Game", Window::RunningHeight, Window::NarrowWidth,
+                             rt::vbAutomatic};
+const StateRow Stopped{false, "&Start New Game", Window::StoppedHeight, Window::WideWidth,
+                       rt::vbManual};
 
 TEST_F(Playing, StartRestartAndStopSwitchTheLayout) {
   ClickButton(f.cmdStart);
   ExpectState(f, Running);
   EXPECT_TRUE(f.tmrDuration.Enabled());
-  Slide(f, 4, 5);  // the first deal's gap is holder 5
+  Slide(f, FirstDealGap - 1, FirstDealGap);  // the first deal
   EXPECT_EQ(f.lblMoveCount.Caption(), "1");
   rt::testing::AdvanceClock(3000);
   EXPECT_EQ(f.lblTime.Caption(), "0:00:03");
@@ -705,7 +695,8 @@ TEST_F(PlayingByKeys, F10OpensTheGameMenuWhoseItemsTheArrowsAndEnterChoose) {
 }
 
 TEST_F(PlayingByKeys, WhileAMenuIsOpenTheArrowsWalkItAndAfterEscTheyMoveTilesAgain) {
-  ClickButton(f.cmdStart);  // the first deal's gap is holder 5, tiles on every side
+  ClickButton(f.cmdStart);  // the first deal, tiles on every side of its gap
+  ASSERT_EQ(BoardText(f), FirstDeal);
   const std::string dealt = BoardText(f);
   QWidget* focused = window->focusWidget();
   for (Qt::Key close : {Qt::Key_Escape, Qt::Key_F10}) {
@@ -725,16 +716,36 @@ TEST_F(PlayingByKeys, WhileAMenuIsOpenTheArrowsWalkItAndAfterEscTheyMoveTilesAga
   EXPECT_EQ(f.lblMoveCount.Caption(), "1");
 }
 
-TEST_F(PlayingByKeys, AMenuOpenedOverAHeldTileEndsTheDrag) {
-  ClickButton(f.cmdStart);  // the first deal's gap is holder 5
-  Press(f, HolderCentre(f, 4));
-  MoveTo(f, HolderCentre(f, 4) + QPoint(3, 0));
-  ASSERT_TRUE(rt::testing::DragOutlineOf(f)->isVisible());
-  Key(Qt::Key_F10);  // the button is still down
-  ASSERT_TRUE(QApplication::activePopupWidget());
-  EXPECT_FALSE(rt::testing::DragOutlineOf(f)->isVisible());
-  Key(Qt::Key_Escape);
-  Release(f, HolderCentre(f, 5));
-  EXPECT_EQ(GapOf(f), 5);
-  EXPECT_EQ(f.lblMoveCount.Caption(), "0");
+TEST_F(PlayingByKeys, AWindowOrMenuOpenedOverAHeldTileEndsTheDrag) {
+  struct Row {
+    const char* name;
+    std::function<void()> open, close;
+  };
+  const std::vector<Row> rows = {
+      {"the menu by F10",
+       [&] {
+         Key(Qt::Key_F10);
+         ASSERT_TRUE(QApplication::activePopupWidget());
+       },
+       [&] { Key(Qt::Key_Escape); }},
+      // By the keyboard: the button is still down. The release goes to the About window, or
+      // nowhere while it blocks this one.
+      {"the About window", [&] { ChooseMenu(f.mnuAbout); }, [] {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    rt::testing::ResetRnd();
+    ClickButton(f.cmdStart);
+    ASSERT_EQ(BoardText(f), FirstDeal);
+    const QPoint tile = HolderCentre(f, FirstDealGap - 1);
+    Press(f, tile);
+    MoveTo(f, tile + QPoint(3, 0));
+    ASSERT_TRUE(rt::testing::DragOutlineOf(f)->isVisible());
+    r.open();
+    EXPECT_FALSE(rt::testing::DragOutlineOf(f)->isVisible());
+    r.close();
+    Release(f, HolderCentre(f, FirstDealGap));
+    EXPECT_EQ(GapOf(f), FirstDealGap);
+    EXPECT_EQ(f.lblMoveCount.Caption(), "0");
+  }
 }

@@ -8,6 +8,7 @@
 #include "runtime/qt_testing.h"
 #include "runtime/testing.h"
 #include "tests/support/harness.h"
+#include "tests/support/started_game.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ TEST(Session, TenPicturesAGameAndAboutLeaveNothingBehind) {
     EXPECT_EQ(kept.read(2), "BM");
   }
   ClickButton(f.cmdStart);
-  DragAlong(f, {CenterOf(f.picHolder(4)), CenterOf(f.picHolder(5))});  // the first deal's gap
+  ASSERT_EQ(BoardText(f), FirstDeal);
+  DragAlong(f, {CenterOf(f.picHolder(FirstDealGap - 1)), CenterOf(f.picHolder(FirstDealGap))});
   EXPECT_EQ(f.lblMoveCount.Caption(), "1");
   rt::testing::AdvanceClock(1500);
   ClickButton(f.cmdStop);

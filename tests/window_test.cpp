@@ -12,73 +12,135 @@
 #include "runtime/qt_testing.h"
 #include "runtime/testing.h"
 #include "tests/support/harness.h"
+#include "tests/support/started_game.h"
 
 namespace {
 
-struct Box {
-  const char* name;
-  std::function<rt::Control&(frmPicturePuzzle&)> control;
-  int left, top, width, height;
-};
+using Window = frmPicturePuzzle;
 
-class OpenedWindow : public ::testing::Test {
+class OpenedWindow : public StartedGame {
  protected:
-  void SetUp() override { game.Start(); }
-  GameFixture game;
-  frmPicturePuzzle& f = game.main;
+  // Where the player sees a control, in pixels of its parent's client area.
+  static QRect Px(const rt::Control& c) { return rt::testing::WidgetOf(c)->geometry(); }
 };
 
-TEST_F(OpenedWindow, EveryControlStandsWhereTheLayoutPutsIt) {
-  std::vector<Box> boxes = {
-      {"lblMoves", [](auto& f) -> rt::Control& { return f.lblMoves; }, 75, 3300, 2265, 315},
-      {"lblMoveCount", [](auto& f) -> rt::Control& { return f.lblMoveCount; }, 2325, 3300, 765,
-       315},
-      {"lblDuration", [](auto& f) -> rt::Control& { return f.lblDuration; }, 75, 3750, 2265, 315},
-      {"lblTime", [](auto& f) -> rt::Control& { return f.lblTime; }, 2325, 3750, 765, 315},
-      // The client area is 436 x 254 pixels: 6630 x 4475 twips less a 3-pixel frame, an
-      // 18-pixel caption and a 20-pixel menu bar.
-      {"picBtmPanel", [](auto& f) -> rt::Control& { return f.picBtmPanel; }, 0, 3810 - 700, 6540,
-       700},
-      {"cmdStart", [](auto& f) -> rt::Control& { return f.cmdStart; }, 75, 75, 1440, 315},
-      {"cmdStop", [](auto& f) -> rt::Control& { return f.cmdStop; }, 1650, 75, 1440, 315},
-      {"cmdLoadPic", [](auto& f) -> rt::Control& { return f.cmdLoadPic; }, 3375, 75, 1815, 315},
-      {"cmdExit", [](auto& f) -> rt::Control& { return f.cmdExit; }, 5475, 75, 915, 315},
-      {"chkDispLoadPic", [](auto& f) -> rt::Control& { return f.chkDispLoadPic; }, 150, 450, 3015,
-       240},
-      {"chkUsePic", [](auto& f) -> rt::Control& { return f.chkUsePic; }, 3450, 450, 1815, 240},
-  };
-  for (int k = 0; k < 16; ++k) {
-    const int left = 75 + 750 * (k % 4), top = 75 + 750 * (k / 4);
-    boxes.push_back({"picHolder", [k](auto& f) -> rt::Control& { return f.picHolder(k); }, left,
-                     top, 765, 765});
-    boxes.push_back({"picImageShow", [k](auto& f) -> rt::Control& { return f.picImageShow(k); },
-                     left + 3300, top, 765, 765});
-    if (k < 15)
-      boxes.push_back({"picImage", [k](auto& f) -> rt::Control& { return f.picImage(k); }, left,
-                       top, 765, 765});
+TEST_F(OpenedWindow, EveryControlStandsWhereItsTwipsSay) {
+  std::vector<const rt::Control*> all = {
+      &f.lblMoves, &f.lblMoveCount, &f.lblDuration, &f.lblTime,        &f.cmdStart,
+      &f.cmdStop,  &f.cmdLoadPic,   &f.cmdExit,     &f.chkDispLoadPic, &f.chkUsePic};
+  for (int k = 0; k < rules::Places; ++k) {
+    all.push_back(&f.picHolder(k));
+    all.push_back(&f.picImageShow(k));
+    if (k < rules::Tiles) all.push_back(&f.picImage(k));
   }
-  for (const Box& b : boxes) {
-    rt::Control& c = b.control(f);
-    std::string name = b.name;
+  auto pixels = [](int twips) { return static_cast<int>(rt::RoundHalfEven(twips / 15.0)); };
+  for (const rt::Control* c : all) {
+    std::string name = c->Name();
     // Appended, not "(" + ...: GCC 12 at -O3 warns falsely (-Wrestrict) on that.
-    if (c.Index() >= 0) name.append("(").append(std::to_string(c.Index())).append(")");
+    if (c->Index() >= 0) name.append("(").append(std::to_string(c->Index())).append(")");
     SCOPED_TRACE(name);
-    EXPECT_EQ(c.Left(), b.left);
-    EXPECT_EQ(c.Top(), b.top);
-    EXPECT_EQ(c.Width(), b.width);
-    EXPECT_EQ(c.Height(), b.height);
-    const QRect px = rt::testing::WidgetOf(c)->geometry();
-    auto pixels = [](int twips) { return static_cast<int>(rt::RoundHalfEven(twips / 15.0)); };
-    if (&c == &f.picBtmPanel)  // bottom-aligned: its bottom is the client area's
-      EXPECT_EQ(px, QRect(0, 254 - pixels(700), 436, pixels(700)));
-    else EXPECT_EQ(px, QRect(pixels(b.left), pixels(b.top), pixels(b.width), pixels(b.height)));
+    EXPECT_EQ(Px(*c),
+              QRect(pixels(c->Left()), pixels(c->Top()), pixels(c->Width()), pixels(c->Height())));
   }
+  // The client area is 436 x 254 pixels: the outer size less a 3-pixel frame, an 18-pixel
+  // caption and a 20-pixel menu bar. The panel is bottom-aligned across it.
+  EXPECT_EQ(f.picBtmPanel.Height(), 700);
+  EXPECT_EQ(f.picBtmPanel.Width(), 6540);
+  EXPECT_EQ(f.picBtmPanel.Top(), 3810 - 700);
+  EXPECT_EQ(Px(f.picBtmPanel), QRect(0, 254 - pixels(700), 436, pixels(700)));
 }
 
+TEST_F(OpenedWindow, TheBoardIsAGridOfAbuttingCellsWithThePreviewOfItsShapeBeside) {
+  // The board's first cell sits 5 pixels into the window, and every cell is 51 pixels square.
+  EXPECT_EQ(Px(f.picHolder(0)), QRect(5, 5, 51, 51));
+  for (int k = 0; k < rules::Places; ++k) {
+    SCOPED_TRACE(k);
+    const QRect holder = Px(f.picHolder(k));
+    EXPECT_EQ(f.picHolder(k).Width(), Window::CellSize);
+    EXPECT_EQ(f.picHolder(k).Height(), Window::CellSize);
+    // Neighbours share their border line: one overlaps the other by one pixel.
+    if (k % 4 < 3) {
+      EXPECT_EQ(Px(f.picHolder(k + 1)), holder.translated(holder.width() - 1, 0));
+    }
+    if (k < 12) {
+      EXPECT_EQ(Px(f.picHolder(k + 4)), holder.translated(0, holder.height() - 1));
+    }
+    if (k < rules::Tiles) {
+      EXPECT_EQ(Px(f.picImage(k)), holder) << "each tile at its home";
+    }
+    // The preview: the board's shape 220 pixels to its right, clear of it.
+    EXPECT_EQ(Px(f.picImageShow(k)), holder.translated(220, 0));
+  }
+  EXPECT_GT(Px(f.picImageShow(0)).left(), Px(f.picHolder(3)).right());
+  EXPECT_LT(Px(f.picImageShow(3)).right(), rt::testing::ClientOf(f)->width());
+}
+
+TEST_F(OpenedWindow, EachValueLabelSharesItsCaptionsBorderBelowTheBoard) {
+  struct Pair {
+    const char* name;
+    rt::Label& caption;
+    rt::Label& value;
+  };
+  const Pair pairs[] = {{"moves", f.lblMoves, f.lblMoveCount}, {"time", f.lblDuration, f.lblTime}};
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.name);
+    const QRect caption = Px(p.caption), value = Px(p.value);
+    EXPECT_EQ(caption.size(), QSize(151, 21));
+    EXPECT_EQ(value, QRect(caption.right(), caption.top(), 51, 21));
+    // In line with the board's left edge, a cell wide like the board's cells.
+    EXPECT_EQ(caption.left(), Px(f.picHolder(0)).left());
+    EXPECT_EQ(value.width(), Px(f.picHolder(0)).width());
+    EXPECT_GT(caption.top(), Px(f.picHolder(12)).bottom());
+  }
+  EXPECT_EQ(Px(f.lblMoves).top(), 220);
+  EXPECT_EQ(Px(f.lblDuration).top() - Px(f.lblMoves).top(), 30);
+}
+
+TEST_F(OpenedWindow, TheCounterAndTheClockShowAboveThePanelOnlyWhileAGameRuns) {
+  const QRect labels = Px(f.lblMoves) | Px(f.lblMoveCount) | Px(f.lblDuration) | Px(f.lblTime);
+  // Inside the moves caption's border, left of its right-justified text.
+  const QPoint inside = Px(f.lblMoves).topLeft() + QPoint(3, 3);
+  const QColor label(192, 255, 255);
+  // Stopped, the window is short enough for the panel in front to hide them.
+  EXPECT_GE(labels.top(), Px(f.picBtmPanel).top());
+  EXPECT_NE(GrabClient(f).pixelColor(inside), label);
+  ClickButton(f.cmdStart);
+  EXPECT_LT(labels.bottom(), Px(f.picBtmPanel).top());
+  EXPECT_GT(labels.top(), Px(f.picHolder(15)).bottom());
+  EXPECT_EQ(GrabClient(f).pixelColor(inside), label);
+  ClickButton(f.cmdStop);
+  EXPECT_GE(labels.top(), Px(f.picBtmPanel).top());
+  EXPECT_NE(GrabClient(f).pixelColor(inside), label);
+}
+
+TEST_F(OpenedWindow, ButtonsAndBoxesStandInsideThePanelInTwoRowsThatDoNotOverlap) {
+  struct Place {
+    const rt::Control& control;
+    QRect px;  // within the panel
+  };
+  const Place places[] = {
+      {f.cmdStart, {5, 5, 96, 21}},          {f.cmdStop, {110, 5, 96, 21}},
+      {f.cmdLoadPic, {225, 5, 121, 21}},     {f.cmdExit, {365, 5, 61, 21}},
+      {f.chkDispLoadPic, {10, 30, 201, 16}}, {f.chkUsePic, {230, 30, 121, 16}},
+  };
+  const QRect panel(QPoint(0, 0), Px(f.picBtmPanel).size());
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.control.Name());
+    EXPECT_EQ(rt::testing::WidgetOf(p.control)->parentWidget(),
+              rt::testing::WidgetOf(f.picBtmPanel));
+    EXPECT_EQ(Px(p.control), p.px);
+    EXPECT_TRUE(panel.contains(p.px));
+    for (const Place& q : places) {
+      if (&q != &p) {
+        EXPECT_FALSE(p.px.intersects(q.px)) << q.control.Name();
+      }
+    }
+  }
+}
 TEST_F(OpenedWindow, OpensInTheStoppedStateWithItsOuterSize) {
   EXPECT_EQ(f.Caption(), "Tavro Puzzle");
-  EXPECT_EQ(f.Width(), 6630);
-  EXPECT_EQ(f.Height(), 4475);
+  EXPECT_EQ(f.Width(), Window::WideWidth);
+  EXPECT_EQ(f.Height(), Window::StoppedHeight);
   EXPECT_EQ(rt::testing::ClientOf(f)->size(), QSize(436, 254));
   EXPECT_FALSE(f.cmdStop.Visible());
   EXPECT_TRUE(f.cmdStart.Visible() && f.cmdLoadPic.Visible() && f.cmdExit.Visible());
@@ -139,10 +201,11 @@ TEST_F(OpenedWindow, MenusAreAsDesignedAndNeverGreyed) {
 TEST_F(OpenedWindow, OnlyTheGapHolderShowsAndCellsShareTheirBorders) {
   const QImage shot = GrabClient(f);
   const QColor cyan(192, 255, 255), grey(192, 192, 192), white(255, 255, 255);
-  for (int h = 0; h < 16; ++h) {
-    const QPoint centre(5 + 50 * (h % 4) + 25, 5 + 50 * (h / 4) + 25);
-    EXPECT_EQ(shot.pixelColor(centre + QPoint(18, 18)), h == 15 ? grey : cyan) << "holder " << h;
-    EXPECT_EQ(shot.pixelColor(centre + QPoint(220, 18)), white) << "preview " << h;
+  for (int h = 0; h < rules::Places; ++h) {
+    EXPECT_EQ(shot.pixelColor(CenterOf(f.picHolder(h)) + QPoint(18, 18)), h == 15 ? grey : cyan)
+        << "holder " << h;
+    EXPECT_EQ(shot.pixelColor(CenterOf(f.picImageShow(h)) + QPoint(18, 18)), white)
+        << "preview " << h;
   }
   // One black line between neighbours, not two: column 55 is the shared border.
   EXPECT_EQ(shot.pixelColor(55, 30), QColor(Qt::black));
@@ -152,15 +215,17 @@ TEST_F(OpenedWindow, OnlyTheGapHolderShowsAndCellsShareTheirBorders) {
 
 TEST_F(OpenedWindow, PositionGridSkipsTheMissingSixteenthTile) {
   SetBoard(f, ". . . . . . . . . . . . . . 1 2");  // tiles 1 and 2 elsewhere
-  PuzzleTestAccess::PositionGrid(f, 2, 75, 75);
+  PuzzleTestAccess::PositionGrid(f, Window::Grid::Tiles, Window::BoardLeft, Window::BoardTop);
   EXPECT_EQ(BoardText(f), "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 .");
   // A kind that names no array moves nothing and raises nothing.
-  PuzzleTestAccess::PositionGrid(f, 4, 900, 900);
+  PuzzleTestAccess::PositionGrid(f, static_cast<Window::Grid>(4), 900, 900);
   EXPECT_EQ(BoardText(f), "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 .");
 }
 
 TEST_F(OpenedWindow, MoveTileToHolderTakesTheHoldersPlaceAndRecordsIt) {
   PuzzleTestAccess::MoveTileToHolder(f, 4, 9);
+  EXPECT_EQ(f.picImage(4).Left(), f.picHolder(9).Left());
+  EXPECT_EQ(f.picImage(4).Top(), f.picHolder(9).Top());
   EXPECT_EQ(f.picImage(4).Left(), 825);
   EXPECT_EQ(f.picImage(4).Top(), 1575);
   EXPECT_EQ(f.picImage(4).Tag(), "9");
@@ -210,45 +275,42 @@ INSTANTIATE_TEST_SUITE_P(Ways, EndOfProgram, ::testing::Values("button", "menu",
 
 namespace {
 
-class Commands : public ::testing::Test {
+class Commands : public StartedGame {
  protected:
-  void SetUp() override { game.Start(); }
   void ExpectOption(int width, int box, bool mark) {
     EXPECT_EQ(f.Width(), width);
     EXPECT_EQ(f.chkDispLoadPic.Value(), box);
     EXPECT_EQ(f.mnuDisplayPictureDuringPlay.Checked(), mark);
   }
-  GameFixture game;
-  frmPicturePuzzle& f = game.main;
 };
 
 TEST_F(Commands, DuringAGameEitherControlResizesAtOnceAndTheyAgree) {
   ClickButton(f.cmdStart);
-  ExpectOption(6630, 1, true);
+  ExpectOption(Window::WideWidth, 1, true);
   ClickButton(f.chkDispLoadPic);
-  ExpectOption(3330, 0, false);
+  ExpectOption(Window::NarrowWidth, 0, false);
   ClickButton(f.chkDispLoadPic);
-  ExpectOption(6630, 1, true);
+  ExpectOption(Window::WideWidth, 1, true);
   ChooseMenu(f.mnuDisplayPictureDuringPlay);
-  ExpectOption(3330, 0, false);
+  ExpectOption(Window::NarrowWidth, 0, false);
   ChooseMenu(f.mnuDisplayPictureDuringPlay);
-  ExpectOption(6630, 1, true);
+  ExpectOption(Window::WideWidth, 1, true);
 }
 
 TEST_F(Commands, OutsideAGameTheBoxWaitsForTheNextStartAndTheMarkKeepsItsOwnState) {
   ClickButton(f.chkDispLoadPic);
-  ExpectOption(6630, 0, true);  // nothing else changes
+  ExpectOption(Window::WideWidth, 0, true);  // nothing else changes
   ClickButton(f.cmdStart);
-  ExpectOption(3330, 0, true);  // the start narrows; the mark still shows
+  ExpectOption(Window::NarrowWidth, 0, true);  // the start narrows; the mark still shows
   // Disagreeing: the menu clears its mark and sets the value the box already has.
   ChooseMenu(f.mnuDisplayPictureDuringPlay);
-  ExpectOption(3330, 0, false);
+  ExpectOption(Window::NarrowWidth, 0, false);
   // Now it sets 1, a real change: the box's handling widens the window.
   ChooseMenu(f.mnuDisplayPictureDuringPlay);
-  ExpectOption(6630, 1, true);
+  ExpectOption(Window::WideWidth, 1, true);
   ClickButton(f.cmdStop);
   ChooseMenu(f.mnuDisplayPictureDuringPlay);  // outside a game the menu changes the box only
-  ExpectOption(6630, 0, false);
+  ExpectOption(Window::WideWidth, 0, false);
 }
 
 TEST_F(Commands, AfterAWinTheOptionStillResizes) {
@@ -258,7 +320,7 @@ TEST_F(Commands, AfterAWinTheOptionStillResizes) {
   DragAlong(f, {CenterOf(f.picHolder(15)), CenterOf(f.picHolder(14))});
   ASSERT_EQ(game.host.messages.size(), 1u);
   ClickButton(f.chkDispLoadPic);
-  ExpectOption(3330, 0, false);
+  ExpectOption(Window::NarrowWidth, 0, false);
 }
 
 TEST_F(Commands, TheWindowStaysWhereThePlayerMovedIt) {
@@ -273,9 +335,10 @@ TEST_F(Commands, TheWindowStaysWhereThePlayerMovedIt) {
   EXPECT_EQ(f.Top(), top);
   const std::vector<std::pair<const char*, std::function<void()>>> steps = {
       {"Start", [&] { ClickButton(f.cmdStart); }},
-      {"a move",
+      {"a move of the first deal",
        [&] {
-         DragAlong(f, {CenterOf(f.picHolder(4)), CenterOf(f.picHolder(5))});
+         DragAlong(f,
+                   {CenterOf(f.picHolder(FirstDealGap - 1)), CenterOf(f.picHolder(FirstDealGap))});
        }},
       {"the display box", [&] { ClickButton(f.chkDispLoadPic); }},
       {"Stop", [&] { ClickButton(f.cmdStop); }},
@@ -302,8 +365,9 @@ TEST_F(Commands, StopWhenStoppedChangesNothingAndNewGameRestartsAtOnce) {
   EXPECT_EQ(GrabClient(f), before);
   ChooseMenu(f.mnuNewGame);
   const std::string first = BoardText(f);
+  ASSERT_EQ(first, FirstDeal);
   EXPECT_TRUE(f.cmdStop.Visible());
-  DragAlong(f, {CenterOf(f.picHolder(4)), CenterOf(f.picHolder(5))});  // the first deal's gap is 5
+  DragAlong(f, {CenterOf(f.picHolder(FirstDealGap - 1)), CenterOf(f.picHolder(FirstDealGap))});
   EXPECT_EQ(f.lblMoveCount.Caption(), "1");
   ChooseMenu(f.mnuNewGame);
   EXPECT_NE(BoardText(f), first);

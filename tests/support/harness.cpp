@@ -148,14 +148,12 @@ QImage GrabClient(const rt::Form& form) {
 }
 
 std::string BoardText(frmPicturePuzzle& f) {
+  // What the player sees, as the screen reader is told it: by the same rule.
+  const rules::Screen screen = PuzzleTestAccess::ShownBoard(f);
   std::ostringstream out;
-  for (int h = 0; h < 16; ++h) {
-    std::string cell = ".";
-    for (int t = 0; t < 15; ++t)
-      if (f.picImage(t).Left() == f.picHolder(h).Left() &&
-          f.picImage(t).Top() == f.picHolder(h).Top())
-        cell = std::to_string(t + 1);
-    out << (h ? " " : "") << cell;
+  for (int h = 0; h < rules::Places; ++h) {
+    const std::optional<int> t = rules::TileShownOn(screen, h);
+    out << (h ? " " : "") << (t ? std::to_string(*t + 1) : ".");
   }
   return out.str();
 }
@@ -165,6 +163,14 @@ void SetBoard(frmPicturePuzzle& f, const std::string& board) {
   std::string cell;
   for (int h = 0; h < 16 && in >> cell; ++h)
     if (cell != ".") PuzzleTestAccess::MoveTileToHolder(f, std::stoi(cell) - 1, h);
+}
+
+int GapIn(const std::string& board) {
+  std::istringstream in(board);
+  std::string cell;
+  for (int h = 0; in >> cell; ++h)
+    if (cell == ".") return h;
+  return -1;
 }
 
 QColor CellColour(int k) {

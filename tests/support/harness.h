@@ -31,9 +31,10 @@ struct PuzzleTestAccess {
   static bool IsHolderOccupied(frmPicturePuzzle& f, int h) { return f.IsHolderOccupied(h); }
   static bool IsPuzzleSolved(frmPicturePuzzle& f) { return f.IsPuzzleSolved(); }
   static void ShuffleTiles(frmPicturePuzzle& f) { f.ShuffleTiles(); }
-  static void PositionGrid(frmPicturePuzzle& f, int kind, int left, int top) {
+  static void PositionGrid(frmPicturePuzzle& f, frmPicturePuzzle::Grid kind, int left, int top) {
     f.PositionGrid(kind, left, top);
   }
+  static rules::Screen ShownBoard(frmPicturePuzzle& f) { return f.ShownBoard(); }
   static void PaintTiles(frmPicturePuzzle& f) { f.PaintTiles(); }
   static bool LoadPuzzlePicture(frmPicturePuzzle& f, const std::string& path, bool save) {
     return f.LoadPuzzlePicture(path, save);
@@ -102,6 +103,12 @@ QImage GrabClient(const rt::Form& form);
 std::string BoardText(frmPicturePuzzle& f);
 // Puts tile t on the holder the text names, through the board model itself.
 void SetBoard(frmPicturePuzzle& f, const std::string& board);
+// The holder a board text leaves empty; -1 when it names none.
+int GapIn(const std::string& board);
+// The first deal after the fixed random start, holder by holder. Its gap is holder 5, with a
+// tile on every side of it: 6 left, 10 right, 5 above, 4 below.
+inline const std::string FirstDeal = "15 5 3 14 6 . 10 9 7 4 11 13 1 12 2 8";
+inline const int FirstDealGap = GapIn(FirstDeal);
 
 // A whole file's bytes (none when it cannot be read), and a file written with exactly these.
 QByteArray Bytes(const QString& path);

@@ -1,28 +1,36 @@
-// The remaining window commands: the display option, menu forwarding, and About.
+// The remaining window commands: the display option, the menu marks that follow their
+// check boxes, menu forwarding, and About.
 #include "ui/about/frmAbout.h"
 #include "ui/main/frmPicturePuzzle.h"
 
 void frmPicturePuzzle::chkDispLoadPic_Click() {
   // Outside a game the option only takes effect at the next start; box and mark may then
-  // disagree, and each handler acts on its own control.
+  // disagree, and each handler acts on its own control. The running layout, which a won game
+  // keeps, is what the option sizes, so it asks the stop button, not whether tiles can move.
   if (!cmdStop.Visible()) return;
   if (chkDispLoadPic.Value() == rt::vbUnchecked) {
-    SetWidth(3330);
+    SetWidth(NarrowWidth);
     mnuDisplayPictureDuringPlay.SetChecked(false);
   } else {
-    SetWidth(6630);
+    SetWidth(WideWidth);
     mnuDisplayPictureDuringPlay.SetChecked(true);
   }
 }
 
-void frmPicturePuzzle::mnuDisplayPictureDuringPlay_Click() {
-  if (mnuDisplayPictureDuringPlay.Checked()) {
-    mnuDisplayPictureDuringPlay.SetChecked(false);
-    chkDispLoadPic.SetValue(rt::vbUnchecked);
+void frmPicturePuzzle::FlipOption(rt::Menu& mark, rt::CheckBox& box) {
+  // The menu goes by its own mark, not by the box: the display box changes outside a game
+  // without its mark, and then the value set here may be the one the box already has.
+  if (mark.Checked()) {
+    mark.SetChecked(false);
+    box.SetValue(rt::vbUnchecked);
   } else {
-    mnuDisplayPictureDuringPlay.SetChecked(true);
-    chkDispLoadPic.SetValue(rt::vbChecked);
+    mark.SetChecked(true);
+    box.SetValue(rt::vbChecked);
   }
+}
+
+void frmPicturePuzzle::mnuDisplayPictureDuringPlay_Click() {
+  FlipOption(mnuDisplayPictureDuringPlay, chkDispLoadPic);
 }
 
 void frmPicturePuzzle::mnuNewGame_Click() { cmdStart_Click(); }

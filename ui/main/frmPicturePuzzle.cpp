@@ -62,8 +62,8 @@ void frmPicturePuzzle::Design() {
   // A picture file dropped from a file manager loads as one picked in the dialog.
   SetOLEDropMode(rt::vbOLEDropManual);
   SetIcon(ShippedIcons());
-  SetWidth(6630);
-  SetHeight(4475);
+  SetWidth(WideWidth);
+  SetHeight(StoppedHeight);
 
   const rt::Font tileFont{"MS Sans Serif", 18, true, 0};
   const rt::Font labelFont{"MS Sans Serif", 9.75, false, 0};

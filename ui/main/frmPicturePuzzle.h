@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "game/rules.h"
 #include "runtime/forms.h"
 #include "runtime/host.h"
 
@@ -12,6 +13,23 @@ class frmAbout;
 class frmPicturePuzzle final : public rt::Form {
  public:
   explicit frmPicturePuzzle(frmAbout& about);
+
+  // The layout, in twips. The window's outer sizes: stopped, and running, taller so that the
+  // counter and the clock show above the bottom panel; wide with the preview beside the
+  // board, narrow without it.
+  static constexpr int WideWidth = 6630;
+  static constexpr int NarrowWidth = 3330;
+  static constexpr int StoppedHeight = 4475;
+  static constexpr int RunningHeight = 5480;
+  // The 4 x 4 grid of the board and the preview: cells one step apart overlap by one pixel,
+  // so that neighbours share their border.
+  static constexpr int CellSize = 765;
+  static constexpr int CellStep = 750;
+  static constexpr int BoardLeft = 75;
+  static constexpr int BoardTop = 75;
+  static constexpr int PreviewLeft = 3375;
+  // The three control arrays the grid places.
+  enum class Grid { Holders = 1, Tiles = 2, Preview = 3 };
 
   // Controls, in creation order: it is also the stacking order until ArrangeControls.
   rt::ControlArray<rt::PictureBox> picHolder{*this, "picHolder", 16};
@@ -53,10 +71,11 @@ class frmPicturePuzzle final : public rt::Form {
 
   // ui/main
   void ArrangeControls();
-  void PositionGrid(int kind, int left, int top);
+  void PositionGrid(Grid kind, int left, int top);
   void cmdExit_Click();
   void mnuExit_Click();
   void chkDispLoadPic_Click();
+  void FlipOption(rt::Menu& mark, rt::CheckBox& box);
   void mnuDisplayPictureDuringPlay_Click();
   void mnuNewGame_Click();
   void mnuStopGame_Click();
@@ -64,6 +83,9 @@ class frmPicturePuzzle final : public rt::Form {
 
   // game
   void MoveTileToHolder(int t, int h);
+  rules::Records TileRecords();
+  rules::Screen ShownBoard();
+  bool TilesCanMove();
   bool IsHolderOccupied(int h);
   bool IsPuzzleSolved();
   void ShuffleTiles();

@@ -2,23 +2,23 @@
 #include "ui/main/frmPicturePuzzle.h"
 
 void frmPicturePuzzle::ArrangeControls() {
-  SetWidth(6630);
-  SetHeight(4475);
-  for (int i = 0; i < 16; ++i) {
-    picHolder(i).SetHeight(765);
-    picHolder(i).SetWidth(765);
-    picImageShow(i).SetHeight(765);
-    picImageShow(i).SetWidth(765);
-    if (i < 15) {
-      picImage(i).SetHeight(765);
-      picImage(i).SetWidth(765);
+  SetWidth(WideWidth);
+  SetHeight(StoppedHeight);
+  for (int i = 0; i < rules::Places; ++i) {
+    picHolder(i).SetHeight(CellSize);
+    picHolder(i).SetWidth(CellSize);
+    picImageShow(i).SetHeight(CellSize);
+    picImageShow(i).SetWidth(CellSize);
+    if (i < rules::Tiles) {
+      picImage(i).SetHeight(CellSize);
+      picImage(i).SetWidth(CellSize);
       // Tiles in front of every holder, so only the holder no tile stands on shows.
       picImage(i).ZOrder(rt::vbBringToFront);
     }
   }
-  PositionGrid(1, 75, 75);
-  PositionGrid(2, 75, 75);
-  PositionGrid(3, 3375, 75);
+  PositionGrid(Grid::Holders, BoardLeft, BoardTop);
+  PositionGrid(Grid::Tiles, BoardLeft, BoardTop);
+  PositionGrid(Grid::Preview, PreviewLeft, BoardTop);
 
   lblMoves.SetWidth(2265);
   lblMoves.SetHeight(315);
@@ -54,14 +54,14 @@ void frmPicturePuzzle::ArrangeControls() {
   }
 }
 
-void frmPicturePuzzle::PositionGrid(int kind, int left, int top) {
+void frmPicturePuzzle::PositionGrid(Grid kind, int left, int top) {
   auto cell = [&](int index) -> rt::PictureBox* {
     switch (kind) {
-      case 1: return &picHolder(index);
-      case 2: return &picImage(index);
-      case 3: return &picImageShow(index);
-      default: return nullptr;
+      case Grid::Holders: return &picHolder(index);
+      case Grid::Tiles: return &picImage(index);
+      case Grid::Preview: return &picImageShow(index);
     }
+    return nullptr;
   };
   // A missing element (the sixteenth tile) is skipped and the walk goes on; any other
   // failure ends the placement where it stands.
@@ -74,8 +74,8 @@ void frmPicturePuzzle::PositionGrid(int kind, int left, int top) {
   };
   try {
     int index = 0;
-    for (int y = top; y <= top + 2295; y += 750) {
-      for (int x = left; x <= left + 2295; x += 750) {
+    for (int y = top; y < top + rules::Side * CellStep; y += CellStep) {
+      for (int x = left; x < left + rules::Side * CellStep; x += CellStep) {
         resumingMissing([&] {
           if (rt::PictureBox* c = cell(index)) c->SetLeft(x);
         });
