@@ -10,9 +10,10 @@
 #include <QString>
 
 #include "tests/support/harness.h"
+#include "tests/support/started_game.h"
 
-// A cell of the board and of the preview is 765 twips a side: 51 pixels at 15 twips a pixel.
-inline constexpr int CellTwips = 765;
+// A cell of the board and of the preview, in twips and in pixels at 15 twips a pixel.
+inline constexpr int CellTwips = frmPicturePuzzle::CellSize;
 inline constexpr int CellPixels = CellTwips / 15;
 
 // Every picture in tests/data is 64 x 64 pixels: the sixteen cells of CellColour, 16 pixels a
@@ -25,17 +26,13 @@ inline constexpr int BitmapHeader = 14 + 40;
 qint64 KeptBitmapSize(qint64 w, qint64 h);
 
 // The main window started, with a program folder of its own to write pictures into.
-class PictureTest : public ::testing::Test {
+class PictureTest : public StartedGame {
  protected:
-  void SetUp() override { game.Start(); }
   QString InApp(const QString& name) const { return game.appDir.filePath(name); }
   // The main window's own load, as the dialog (keep) or the start-up (not kept) runs it.
   bool Load(const QString& path, bool keep = false) {
     return PuzzleTestAccess::LoadPuzzlePicture(f, path.toStdString(), keep);
   }
-
-  GameFixture game;
-  frmPicturePuzzle& f = game.main;
 };
 
 // The colour at the centre of preview cell k, or of tile t wherever it stands.
