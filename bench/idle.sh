@@ -3,24 +3,19 @@
 # Starts the real program in its own Xvfb, starts a game, and reads the CPU time the process
 # uses over a minute. Usage: bench/idle.sh [build folder] [seconds]
 set -euo pipefail
+. "$(dirname "$0")/../scripts/lib/x.sh"
 build=${1:-build}
 seconds=${2:-60}
-folder=$(mktemp -d)
-trap 'kill $app $xvfb 2>/dev/null; rm -rf "$folder"' EXIT
-exec 3>"$folder/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$folder/display" ] && break; sleep 0.1; done
-display=:$(cat "$folder/display")
+x_temp folder
+x_start
 # The player's own settings and caches stay out of it.
 export HOME=$folder/home XDG_CONFIG_HOME=$folder/home/.config XDG_CACHE_HOME=$folder/home/.cache \
   XDG_DATA_HOME=$folder/home/.local/share
 mkdir -p "$HOME"
 cp "$build/tavro-puzzle" "$build/Dove.jpg" "$folder/"
-DISPLAY=$display "$folder/tavro-puzzle" >/dev/null 2>&1 &
+"$folder/tavro-puzzle" >/dev/null 2>&1 &
 app=$!
-export DISPLAY=$display
-id=$(xdotool search --sync --onlyvisible --name '^Tavro Puzzle$' | head -1)
+id=$(x_window "Tavro Puzzle" 15) || x_fail "the main window never appeared"
 eval "$(xdotool getwindowgeometry --shell "$id")"
 # Start New Game: the first button of the bottom panel, 32 pixels above the window's bottom.
 xdotool mousemove $((X + 53)) $((Y + HEIGHT - 32)) click 1

@@ -3,15 +3,11 @@
 # dialog: its own Xvfb, keys through xdotool, VmRSS read after each load.
 # Usage: bench/session-memory.sh [build folder] [loads]
 set -euo pipefail
+. "$(dirname "$0")/../scripts/lib/x.sh"
 build=${1:-build}
 loads=${2:-40}
-folder=$(mktemp -d)
-trap 'kill $app $xvfb 2>/dev/null; rm -rf "$folder"' EXIT
-exec 3>"$folder/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$folder/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$folder/display")
+x_temp folder
+x_start
 export HOME=$folder/home XDG_CONFIG_HOME=$folder/home/.config XDG_CACHE_HOME=$folder/home/.cache \
   XDG_DATA_HOME=$folder/home/.local/share
 mkdir -p "$HOME/pictures"
@@ -25,14 +21,14 @@ cp "$build/tavro-puzzle" "$build/Dove.jpg" "$folder/"
 env -u QT_QPA_PLATFORMTHEME -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$folder/tavro-puzzle" \
   >/dev/null 2>&1 &
 app=$!
-main=$(xdotool search --sync --onlyvisible --name '^Tavro Puzzle$' | head -1)
+main=$(x_window "Tavro Puzzle" 15) || x_fail "the main window never appeared"
 sleep 1
 rss() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$app/status"; }
 echo "started: $(rss) MB"
 for ((i = 1; i <= loads; i++)); do
   before=$(stat -c %Y.%s "$folder/Dove.jpg")
   xdotool windowfocus --sync "$main" key alt+l
-  dialog=$(xdotool search --sync --onlyvisible --name '^Load Picture$' | head -1)
+  dialog=$(x_window "Load Picture") || x_fail "load $i: no window titled Load Picture"
   xdotool windowfocus --sync "$dialog" type --delay 5 "$HOME/pictures/${sizes[$(((i - 1) % 8))]}.jpg"
   xdotool key Return
   for _ in $(seq 200); do
