@@ -10,6 +10,7 @@
 #   x_start_wm                   # openbox, once it manages windows
 #   id=$(x_window "Tavro Puzzle" 15) || fail "no main window"
 #   x_at_exit "umount ..."       # more to undo at exit, last registered first
+#   x_start_game build-test      # the program on the display, in a folder and home of its own
 
 x_name=$(basename "$0" .sh)
 x_undo=()
@@ -104,4 +105,27 @@ x_window() {  # title, seconds (10 when not given)
     sleep 0.1
   done
   [ -n "$id" ] && echo "$id"
+}
+
+# Points HOME and the XDG folders into the folder, so that what the program and the desktop
+# services it starts write never reaches the user's.
+x_home() {  # folder
+  export HOME=$1 XDG_CONFIG_HOME=$1/.config XDG_CACHE_HOME=$1/.cache \
+    XDG_DATA_HOME=$1/.local/share XDG_RUNTIME_DIR=$1/.runtime
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+}
+
+# A copy of the build's program and its picture in a folder of its own (x_game_folder), with
+# a home of its own there and Qt's own dialogs, started on the display as x_game; returns once
+# its main window, x_main, shows.
+x_start_game() {  # build folder
+  [ -x "$1/tavro-puzzle" ] || x_fail "no program in $1/"
+  x_temp x_game_folder
+  cp "$1/tavro-puzzle" "$1/Dove.jpg" "$x_game_folder/"
+  x_home "$x_game_folder/home"
+  env -u QT_QPA_PLATFORMTHEME -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \
+    "$x_game_folder/tavro-puzzle" >/dev/null 2>&1 &
+  x_game=$!
+  x_main=$(x_window "Tavro Puzzle" 15) || x_fail "the main window never appeared"
 }
