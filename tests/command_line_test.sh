@@ -7,10 +7,7 @@ x_temp work
 # A copy, so nothing the program writes lands beside the build's own; a home of its own.
 program=$work/tavro-puzzle
 cp "$1" "$program"
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \
-  XDG_DATA_HOME=$work/home/.local/share XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+x_home "$work/home"
 out=$work/out err=$work/err
 failed=0
 fail() { echo "command_line_test: $*"; failed=1; }
