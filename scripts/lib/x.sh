@@ -40,11 +40,8 @@ x_any_alive() {  # process ids
   for pid; do kill -0 "$pid" 2>/dev/null && return 0; done
   return 1
 }
+# Bash runs it on a fatal signal too.
 trap x_cleanup EXIT
-# A signal ends the script through its exit, so the cleanup runs then too.
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
 
 x_at_exit() {  # a command
   x_undo+=("$1")

@@ -11,4 +11,4 @@ wm=0
 x_start "$@"
 [ $wm -eq 1 ] && x_start_wm
 echo "$DISPLAY"
-read -r _ || true
+while read -r _; do :; done
