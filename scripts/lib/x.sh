@@ -13,6 +13,7 @@
 #   x_start_game build-test      # the program on the display, in a folder and home of its own
 
 x_name=$(basename "$0" .sh)
+x_assets=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../assets" && pwd)
 x_undo=()
 
 x_fail() {
@@ -113,13 +114,16 @@ x_home() {  # folder
   mkdir -m 700 "$XDG_RUNTIME_DIR"
 }
 
-# A copy of the build's program and its picture in a folder of its own (x_game_folder), with
-# a home of its own there and Qt's own dialogs, started on the display as x_game; returns once
-# its main window, x_main, shows.
+# A copy of the build's program with the shipped pictures beside it, as installed, in a folder
+# of its own (x_game_folder): what a test or an earlier game left in the build folder stays
+# out. Started on the display as x_game with a home of its own there and Qt's own dialogs;
+# returns once its main window, x_main, shows.
 x_start_game() {  # build folder
-  [ -x "$1/tavro-puzzle" ] || x_fail "no program in $1/"
+  [ -x "$1/tavro-puzzle" ] ||
+    x_fail "no program in $1/: build it with scripts/play.sh or cmake --workflow --preset release, or name another build folder"
   x_temp x_game_folder
-  cp "$1/tavro-puzzle" "$1/Dove.jpg" "$x_game_folder/"
+  cp "$1/tavro-puzzle" "$x_assets"/{Dove.jpg,about-art.gif,about-emblem.bmp,tavro-puzzle-*.png} \
+    "$x_game_folder/"
   x_home "$x_game_folder/home"
   env -u QT_QPA_PLATFORMTHEME -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \
     "$x_game_folder/tavro-puzzle" >/dev/null 2>&1 &
