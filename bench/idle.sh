@@ -3,30 +3,17 @@
 # Starts the real program in its own Xvfb, starts a game, and reads the CPU time the process
 # uses over a minute. Usage: bench/idle.sh [build folder] [seconds]
 set -euo pipefail
+. "$(dirname "$0")/../scripts/lib/x.sh"
 build=${1:-build}
 seconds=${2:-60}
-folder=$(mktemp -d)
-trap 'kill $app $xvfb 2>/dev/null; rm -rf "$folder"' EXIT
-exec 3>"$folder/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$folder/display" ] && break; sleep 0.1; done
-display=:$(cat "$folder/display")
-# The player's own settings and caches stay out of it.
-export HOME=$folder/home XDG_CONFIG_HOME=$folder/home/.config XDG_CACHE_HOME=$folder/home/.cache \
-  XDG_DATA_HOME=$folder/home/.local/share
-mkdir -p "$HOME"
-cp "$build/tavro-puzzle" "$build/Dove.jpg" "$folder/"
-DISPLAY=$display "$folder/tavro-puzzle" >/dev/null 2>&1 &
-app=$!
-export DISPLAY=$display
-id=$(xdotool search --sync --onlyvisible --name '^Tavro Puzzle$' | head -1)
-eval "$(xdotool getwindowgeometry --shell "$id")"
+x_start
+x_start_game "$build"
+eval "$(xdotool getwindowgeometry --shell "$x_main")"
 # Start New Game: the first button of the bottom panel, 32 pixels above the window's bottom.
 xdotool mousemove $((X + 53)) $((Y + HEIGHT - 32)) click 1
 sleep 2
 ticks=$(getconf CLK_TCK)
-cpu() { awk '{print $14 + $15}' "/proc/$app/stat"; }
+cpu() { awk '{print $14 + $15}' "/proc/$x_game/stat"; }
 before=$(cpu)
 sleep "$seconds"
 after=$(cpu)

@@ -8,6 +8,7 @@
 # FRESH_CPUS=0,1 runs each on those cores only, as a small machine would.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/x.sh
 [ "$(id -u)" -eq 0 ] || { echo "fresh-check: needs root (debootstrap, chroot): sudo $0 $*"; exit 1; }
 runs=("$@")
 [ ${#runs[@]} -gt 0 ] || runs=(user root)
@@ -27,7 +28,6 @@ chmod 755 "$work"
 root=""
 mounted=()
 player=""
-xvfb=""
 say() { echo "fresh-check: $(date -u +%H:%M:%S) $*"; }
 
 # Ends whatever still runs inside the root, then unmounts it; the root is removed only when
@@ -60,14 +60,11 @@ teardown() {
 cleanup() {
   teardown
   set +e
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
   rm -f "$work/tree.tar.gz"
   rm -rf "$work/tree.git"
   echo "fresh-check: logs in $work"
 }
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+x_at_exit cleanup
 failed=0
 fail() {
   echo "fresh-check: FAILED: $1"
@@ -94,12 +91,8 @@ git clone -q --bare --no-local . "$work/tree.git"
 git archive --prefix=tavro-puzzle/ HEAD | gzip >"$work/tree.tar.gz"
 say "checking $(git rev-parse --short HEAD) from $mirror, runs: ${runs[*]}${FRESH_CPUS:+, cores $FRESH_CPUS}"
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb=$!
-exec 3>&-
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-display=:$(cat "$work/display")
+x_start
+display=$DISPLAY
 
 for run in "${runs[@]}"; do
   root=$work/$run-root

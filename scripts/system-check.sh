@@ -7,6 +7,7 @@
 # Usage: scripts/system-check.sh [package.deb]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/x.sh
 scripts/deps.sh --system-check
 deb=${1:-$(ls build-deb/tavro-puzzle_*.deb 2>/dev/null | head -n1)}
 [ -f "$deb" ] || { echo "system-check: no package; run scripts/package.sh first"; exit 1; }
@@ -16,15 +17,9 @@ mirror=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 
 root=$(mktemp -d /var/tmp/tavro-root.XXXXXX)
 chmod 755 "$root"
 log=$root.log
-cleanup() {
-  set +e
-  [ -n "${game:-}" ] && kill "$game" 2>/dev/null
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
-  for m in tmp/.X11-unix proc dev/pts dev; do mountpoint -q "$root/$m" && umount -l "$root/$m"; done
-  rm -rf "$root" "$log" "$root.display" "${shots:-}"
-}
-trap cleanup EXIT
+# Run after the game and the display have gone.
+x_at_exit 'for m in tmp/.X11-unix proc dev/pts dev; do mountpoint -q "$root/$m" && umount -l "$root/$m"; done
+  rm -rf "$root" "$log"'
 step() { echo "system-check: $*"; }
 fail() { echo "system-check: FAILED: $*"; [ -f "$log" ] && tail -n 30 "$log"; exit 1; }
 
@@ -41,33 +36,20 @@ chroot "$root" env DEBIAN_FRONTEND=noninteractive sh -c \
 chroot "$root" dpkg -L tavro-puzzle | grep -E '^/usr/(games|share/games|share/applications|share/metainfo|share/icons/hicolor/.*/apps)/.' |
   sed 's/^/  installed: /'
 chroot "$root" useradd -m player
-shots=$(mktemp -d)
+x_temp shots
 convert -size 200x200 xc:'#ff0000' "$shots/red.png"
 heif-enc -q 95 -o "$root/home/player/red.heic" "$shots/red.png" >/dev/null
 chroot "$root" chown player /home/player/red.heic
 
-# The server picks a free display and writes its number: others may run beside this one.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$root.display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$root.display" ] && break; sleep 0.1; done
-[ -s "$root.display" ] || fail "Xvfb did not start"
-display=:$(head -n1 "$root.display")
-for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+x_start -screen 0 800x600x24
 mkdir -p "$root/tmp/.X11-unix"
 mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
-export DISPLAY=$display
 
 start_game() {
-  chroot "$root" runuser -u player -- env -i HOME=/home/player DISPLAY="$display" PATH=/usr/bin:/bin:/usr/games \
+  chroot "$root" runuser -u player -- env -i HOME=/home/player DISPLAY="$DISPLAY" PATH=/usr/bin:/bin:/usr/games \
     tavro-puzzle >>"$log" 2>&1 &
   game=$!
-  id=""
-  for _ in $(seq 150); do
-    id=$(xdotool search --onlyvisible --name '^Tavro Puzzle$' 2>/dev/null | head -n1) || true
-    [ -n "$id" ] && break
-    sleep 0.1
-  done
-  [ -n "$id" ] || fail "the installed game's window never appeared"
+  id=$(x_window "Tavro Puzzle" 15) || fail "the installed game's window never appeared"
   sleep 3  # the splash closes by itself
 }
 end_game() {  # through Exit, as a player ends it
@@ -87,13 +69,7 @@ step "first start: the shipped picture, then Load Picture"
 start_game
 [ "$(red_share first)" -lt 5 ] || fail "red before any picture was loaded"
 xdotool windowfocus --sync "$id" key alt+l
-dialog=""
-for _ in $(seq 50); do
-  dialog=$(xdotool search --onlyvisible --name '^Load Picture$' 2>/dev/null | head -n1) || true
-  [ -n "$dialog" ] && break
-  sleep 0.1
-done
-[ -n "$dialog" ] || fail "no open-file dialog"
+dialog=$(x_window "Load Picture" 5) || fail "no open-file dialog"
 sleep 0.5
 xdotool windowfocus --sync "$dialog" type --delay 15 /home/player/red.heic
 xdotool key Return

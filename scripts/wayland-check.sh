@@ -5,6 +5,7 @@
 # Usage: scripts/wayland-check.sh [build folder, build-release/ by default]
 set -uo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/x.sh
 build=${1:-build-release}
 program=$build/tavro-puzzle
 [ -x "$program" ] || {
@@ -12,24 +13,15 @@ program=$build/tavro-puzzle
   exit 1
 }
 scripts/deps.sh --wayland-check || exit 1
-work=$(mktemp -d)
+x_temp work
 chmod 700 "$work"
-cleanup() {
-  [ -n "${game:-}" ] && kill "$game" 2>/dev/null
-  [ -n "${weston:-}" ] && kill "$weston" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 failed=0
 fail() { echo "wayland-check: $*"; failed=1; }
 export XDG_RUNTIME_DIR=$work
-before=$(ls /tmp/.X11-unix 2>/dev/null)
 weston --backend=headless-backend.so --xwayland --socket=wayland-check --idle-time=0 >"$work/weston.log" 2>&1 &
-weston=$!
 for _ in $(seq 50); do grep -q 'xserver listening on display' "$work/weston.log" && break; sleep 0.1; done
 display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | head -n1)
-[ -n "$display" ] || { echo "wayland-check: weston started no XWayland"; exit 1; }
+[ -n "$display" ] || x_fail "weston started no XWayland"
 
 run() {  # name, then the environment for the game
   local name=$1

@@ -7,9 +7,12 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 import pyatspi
+
+sys.dont_write_bytecode = True  # nothing written into the sources
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+from desktop import Display, descendants, find_frame, wait_for, where  # noqa: E402
 
 program, assets = sys.argv[1], sys.argv[2]
 failures = []
@@ -18,49 +21,6 @@ failures = []
 def check(what, got, expected):
     if got != expected:
         failures.append(f"{what}: got {got!r}, expected {expected!r}")
-
-
-def wait_for(condition, seconds):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.1)
-    return condition()
-
-
-def start_xvfb():
-    # The server picks a free display and writes its number to its standard output.
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    number = xvfb.stdout.readline().strip()
-    if not number:
-        xvfb.kill()
-        sys.exit("Xvfb did not start")
-    return xvfb, f":{number}"
-
-
-def descendants(node):
-    out = []
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            out.append(child)
-            out.extend(descendants(child))
-    return out
-
-
-def find_app():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is not None and app.name == "tavro-puzzle":
-            for j in range(app.childCount):
-                frame = app.getChildAtIndex(j)
-                if frame is not None and frame.name == "Tavro Puzzle":
-                    return frame
-    return None
 
 
 def read(frame):
@@ -72,15 +32,11 @@ def read(frame):
     return seen
 
 
-def where(h):
-    return f"Row {h // 4 + 1}, column {h % 4 + 1}"
-
-
-xvfb, display = start_xvfb()
+display = Display()
 folder = tempfile.mkdtemp()
 app = None
 try:
-    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
+    env = dict(os.environ, DISPLAY=display.name, QT_QPA_PLATFORM="xcb",
                QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_RUNTIME_DIR=folder)
     # The accessibility bus is up before the program asks for it.
     pyatspi.Registry.getDesktop(0)
@@ -88,7 +44,7 @@ try:
     shutil.copy(os.path.join(assets, "Dove.jpg"), folder)  # tiles wearing picture pieces
     app = subprocess.Popen([os.path.join(folder, os.path.basename(program))], env=env)
 
-    frame = wait_for(find_app, 30)
+    frame = wait_for(find_frame, 30)
     if frame is None:
         sys.exit("the program's window never showed in the accessibility tree")
     tree = wait_for(lambda: (lambda t: t if ("image", "Tile 15") in t else None)(read(frame)), 10) \
@@ -130,8 +86,7 @@ finally:
     if app is not None:
         app.kill()
         app.wait()
-    xvfb.terminate()
-    xvfb.wait()
+    display.close()
     shutil.rmtree(folder, ignore_errors=True)
 
 for f in failures:

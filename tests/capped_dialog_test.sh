@@ -4,20 +4,12 @@
 # to a thread that never started froze the game. Each run opens the dialog, walks its list and
 # scroll bar, closes it and exits; a run that does not end in time is a freeze.
 set -uo pipefail
-. "$(dirname "$0")/support/x-display.sh"
+. "$(dirname "$0")/../scripts/lib/x.sh"
 program=$1
 assets=$2
 runs=${3:-6}
-work=$(mktemp -d)
-cleanup() {
-  [ -n "${game:-}" ] && kill -9 "$game" 2>/dev/null
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-start_xvfb "$work"
+x_temp work
+x_start
 cp "$program" "$work/tavro-puzzle"
 cp "$assets/Dove.jpg" "$work/"  # the picture it ships with, as installed
 home=$work/home
@@ -34,14 +26,14 @@ for run in $(seq "$runs"); do
     XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORMTHEME=none \
     "$work/tavro-puzzle") >"$work/run$run.log" 2>&1 &
   game=$!
-  main=$(visible "Tavro Puzzle")
+  main=$(x_window "Tavro Puzzle")
   if [ -z "$main" ]; then
     echo "capped_dialog_test: run $run, $((cap / 1024)) MB: the main window never appeared"
     failed=1
   else
     sleep 3  # the splash closes by itself
     xdotool windowfocus --sync "$main" key alt+l
-    dialog=$(visible "Load Picture")
+    dialog=$(x_window "Load Picture")
     [ -n "$dialog" ] && xdotool windowfocus --sync "$dialog" key Tab Down Down End Home Page_Down
     sleep 1
     [ -n "$dialog" ] && xdotool key Escape

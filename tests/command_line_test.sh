@@ -2,20 +2,12 @@
 # The command line answers without a display: help and version on standard output with
 # status 0, anything unknown in one line on standard error with status 2.
 set -uo pipefail
-work=$(mktemp -d)
-cleanup() {
-  for pid in ${xvfb:-} ${fake:-}; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../scripts/lib/x.sh"
+x_temp work
 # A copy, so nothing the program writes lands beside the build's own; a home of its own.
 program=$work/tavro-puzzle
 cp "$1" "$program"
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \
-  XDG_DATA_HOME=$work/home/.local/share XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+x_home "$work/home"
 out=$work/out err=$work/err
 failed=0
 fail() { echo "command_line_test: $*"; failed=1; }
@@ -64,12 +56,8 @@ if command -v Xvfb >/dev/null && command -v xauth >/dev/null && command -v pytho
   # A server that wants a cookie the program lacks takes the connection and refuses the
   # handshake, as under sudo or su from a desktop session; with the cookie the game starts.
   xauth -q -f "$work/server-auth" add :0 . "$(mcookie)" 2>/dev/null
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -auth "$work/server-auth" -nolisten tcp -noreset >/dev/null 2>&1 &
-  xvfb=$!
-  exec 3>&-
-  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-  number=$(cat "$work/display")
+  x_start -auth "$work/server-auth"
+  number=${DISPLAY#:}
   cookie=$(xauth -f "$work/server-auth" list | awk '{print $3}')
   xauth -q -f "$work/client-auth" add ":$number" . "$cookie" 2>/dev/null
   : >"$work/no-auth"
@@ -106,7 +94,6 @@ while True:
         first = False
     c.close()
 PY
-  fake=$!
   for _ in $(seq 50); do [ -s "$work/fake" ] && break; sleep 0.1; done
   timeout 5 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$(cat "$work/fake")" "$program" \
     >"$out" 2>"$err"; status=$?

@@ -3,20 +3,13 @@
 # theme) where the theme is there, else Qt's own; either way titled "Load Picture", opening in
 # the player's Pictures folder, and the picture chosen there is loaded and kept.
 set -uo pipefail
-. "$(dirname "$0")/support/x-display.sh"
+. "$(dirname "$0")/../scripts/lib/x.sh"
 program=$1
-work=$(mktemp -d)
-cleanup() {
-  [ -n "${game:-}" ] && kill "$game" 2>/dev/null
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+x_temp work
 failed=0
 fail() { echo "dialog_test: $*"; failed=1; }
 
-start_xvfb "$work"
+x_start
 cp "$program" "$work/tavro-puzzle"
 
 check() {  # theme, the dialog's expected window role
@@ -32,11 +25,11 @@ check() {  # theme, the dialog's expected window role
     "$work/tavro-puzzle" >"$work/$theme.log" 2>&1 &
   game=$!
   local main dialog
-  main=$(visible "Tavro Puzzle")
+  main=$(x_window "Tavro Puzzle")
   [ -n "$main" ] || { fail "$theme: the main window never appeared"; return; }
   sleep 3  # the splash closes by itself
   xdotool windowfocus --sync "$main" key alt+l
-  dialog=$(visible "Load Picture")
+  dialog=$(x_window "Load Picture")
   [ -n "$dialog" ] || { fail "$theme: no window titled Load Picture"; return; }
   local shown
   shown=$(xprop -id "$dialog" WM_WINDOW_ROLE 2>/dev/null | sed -n 's/.*= "\(.*\)"/\1/p')

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "tests/support/harness.h"
+#include "tests/support/x_display.h"
 
 // So that a failed comparison of two points prints them.
 inline void PrintTo(const QPoint& p, std::ostream* os) {
@@ -29,63 +30,28 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return condition();
-}
-
 // One Xvfb, one copy of the program in a folder of its own, and the tools to drive them.
 class Desktop {
  public:
   // With a window manager the program's windows get frames and title bars the player can
   // drag them by, and the window manager has its say on where they go.
-  explicit Desktop(bool withWindowManager = false) {
-    // The server picks a free display and writes its number to its standard output.
-    xvfb_.start("Xvfb",
-                {"-displayfd", "1", "-screen", "0", "1024x768x24", "-noreset", "-nolisten", "tcp"});
-    if (xvfb_.waitForStarted(5000) &&
-        WaitFor([&] { return xvfb_.canReadLine() || (xvfb_.waitForReadyRead(100), false); }, 10s)) {
-      const QString number = QString::fromLatin1(xvfb_.readLine()).trimmed();
-      if (!number.isEmpty()) display_ = ":" + number;
-    }
-    if (display_.isEmpty() || !withWindowManager) return;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display_);
-    wm_.setProcessEnvironment(env);
-    wm_.setStandardOutputFile(QProcess::nullDevice());
-    wm_.setStandardErrorFile(QProcess::nullDevice());
-    wm_.start("openbox", {});
-    auto managed = [&] {
-      return Tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
-    };
-    if (!wm_.waitForStarted(5000) || !WaitFor(managed, 5s)) display_.clear();
-  }
+  explicit Desktop(bool withWindowManager = false) : x_(withWindowManager) {}
+  // The program goes before its display.
   ~Desktop() {
     if (app_.state() != QProcess::NotRunning) {
       app_.kill();
       app_.waitForFinished();
     }
-    if (wm_.state() != QProcess::NotRunning) {
-      wm_.terminate();
-      if (!wm_.waitForFinished(3000)) wm_.kill();
-    }
-    xvfb_.terminate();
-    if (!xvfb_.waitForFinished(3000)) xvfb_.kill();
   }
-  bool Ready() const { return !display_.isEmpty(); }
+  bool Ready() const { return !x_.Name().isEmpty(); }
   QString Folder() const { return folder_.path(); }
-  QString Display() const { return display_; }
+  QString Display() const { return x_.Name(); }
 
   void Launch(bool withDefaultPicture = false) {
     const QString exe = folder_.filePath("tavro-puzzle");
     QFile::copy(TAVRO_EXE, exe);
     if (withDefaultPicture) QFile::copy(TAVRO_ASSETS "/Dove.jpg", folder_.filePath("Dove.jpg"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display_);
+    QProcessEnvironment env = x_.Environment();
     env.insert("QT_QPA_PLATFORM", "xcb");
     app_.setProcessEnvironment(env);
     app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -96,23 +62,13 @@ class Desktop {
 
   QString Tool(const QString& program, const QStringList& args, int timeoutMs = 10000) {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display_);
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(x_.Environment());
     p.start(program, args);
     p.waitForFinished(timeoutMs);
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
   }
   QString FindWindow(const QString& title, int timeoutMs) {
-    QString id;
-    WaitFor(
-        [&] {
-          id = Tool("xdotool", {"search", "--name", "^" + QRegularExpression::escape(title) + "$"})
-                   .section('\n', 0, 0);
-          return !id.isEmpty();
-        },
-        std::chrono::milliseconds(timeoutMs));
-    return id;
+    return x_.FindWindow(title, std::chrono::milliseconds(timeoutMs));
   }
   bool WindowShown(const QString& id) {
     return Tool("xdotool", {"search", "--onlyvisible", "--name", "."}).split('\n').contains(id);
@@ -137,7 +93,7 @@ class Desktop {
   QImage Screenshot() {
     const QString file = folder_.filePath("shot.png");
     QFile::remove(file);
-    Tool("import", {"-display", display_, "-window", "root", file});
+    Tool("import", {"-display", x_.Name(), "-window", "root", file});
     return QImage(file).convertToFormat(QImage::Format_RGB32);
   }
   void Type(const QString& window, const QString& text) {
@@ -163,9 +119,7 @@ class Desktop {
   }
 
  private:
-  QString display_;
-  QProcess xvfb_;
-  QProcess wm_;
+  XDisplay x_;
   QProcess app_;
   QTemporaryDir folder_;
 };

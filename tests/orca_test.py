@@ -15,21 +15,15 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # nothing written into the sources
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+from desktop import Display, descendants, find_frame, wait_for, where, window  # noqa: E402
+
 program, assets = sys.argv[1], sys.argv[2]
 transcript = "--transcript" in sys.argv[3:]
 failures = []
 procs = []
 work = tempfile.mkdtemp(prefix="orca-test-")
-
-
-def wait_for(condition, seconds, step=0.1):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(step)
-    return condition()
 
 
 def start(args, env, **kw):
@@ -40,7 +34,7 @@ def start(args, env, **kw):
 
 
 def read_line_from_fd(args, env):
-    """Starts a program that writes one line (a display number, a bus address) to a pipe."""
+    """Starts a program that writes one line (the bus address) to a pipe."""
     r, w = os.pipe()
     p = start([a.replace("FD", str(w)) for a in args], env, pass_fds=(w,))
     os.close(w)
@@ -66,32 +60,6 @@ def session_env():
         f.write('DefaultModule espeak-ng\nAudioOutputMethod "alsa"\n'
                 'AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"\n')
     return env
-
-
-def descendants(node):
-    out = []
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            out.append(child)
-            out.extend(descendants(child))
-    return out
-
-
-def find_frame(pyatspi):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is not None and app.name == "tavro-puzzle":
-            for j in range(app.childCount):
-                frame = app.getChildAtIndex(j)
-                if frame is not None and frame.name == "Tavro Puzzle":
-                    return frame
-    return None
-
-
-def where(h):
-    return f"Row {h // 4 + 1}, column {h % 4 + 1}"
 
 
 def board(frame):
@@ -160,18 +128,17 @@ def speech_by_key(log):
 
 def main():
     env = session_env()
-    _, display = read_line_from_fd(
-        ["Xvfb", "-displayfd", "FD", "-screen", "0", "1024x768x24", "-nolisten", "tcp"], env)
-    env["DISPLAY"] = ":" + display
+    display = Display(env, window_manager=True)
+    procs.append(display.process)
+    env["DISPLAY"] = display.name
     _, bus = read_line_from_fd(["dbus-daemon", "--session", "--nofork", "--print-address=FD"], env)
     env["DBUS_SESSION_BUS_ADDRESS"] = bus
     start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env)
     for schema, key in (("org.gnome.desktop.interface", "toolkit-accessibility"),
                         ("org.gnome.desktop.a11y.applications", "screen-reader-enabled")):
         subprocess.run(["gsettings", "set", schema, key, "true"], env=env, check=True)
-    start(["openbox"], env)
     os.environ.update(env)
-    import pyatspi  # reads the session's variables when it connects
+    import pyatspi  # noqa: F401  connects now, with the session's variables
 
     prefs = os.path.join(work, "orca")
     os.makedirs(prefs)
@@ -189,17 +156,10 @@ def main():
     start([os.path.join(game_dir, os.path.basename(program))], env,
                  stdout=open(os.path.join(work, "game.log"), "w"), stderr=subprocess.STDOUT)
 
-    def window(title):
-        def find():
-            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                               env=env, capture_output=True, text=True)
-            return r.stdout.split()[0] if r.stdout.split() else None
-        return wait_for(find, 20)
-
-    main_window = window("Tavro Puzzle")
+    main_window = window("Tavro Puzzle", env, 20)
     if main_window is None:
         sys.exit("the main window never showed")
-    frame = wait_for(lambda: find_frame(pyatspi), 20)
+    frame = wait_for(find_frame, 20)
     if frame is None:
         sys.exit("the main window never showed in the accessibility tree")
     time.sleep(4)  # the splash closes by itself
@@ -257,7 +217,7 @@ def main():
     # A picture through the dialog, by keyboard; then Tab and where-am-I speak. What Orca says
     # of the dialog itself is Qt's, and comes late enough for the typing to cut it off.
     key("alt+l", pause=2)
-    dialog = window("Load Picture")
+    dialog = window("Load Picture", env, 20)
     if not dialog:
         failures.append("Alt+L opened no window titled Load Picture")
     else:
