@@ -10,8 +10,8 @@
 #include <deque>
 #include <random>
 
-#include "runtime/detail.h"
 #include "runtime/host.h"
+#include "runtime/internal/detail.h"
 #include "runtime/testing.h"
 
 namespace rt {

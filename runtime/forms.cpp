@@ -16,8 +16,8 @@
 
 #include <algorithm>
 
-#include "runtime/detail.h"
 #include "runtime/host.h"
+#include "runtime/internal/detail.h"
 
 namespace rt::detail {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <new>
 
-#include "runtime/detail.h"
+#include "runtime/internal/detail.h"
 
 namespace rt::detail {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "runtime/detail.h"
+#include "runtime/internal/detail.h"
 #include "runtime/testing.h"
 
 namespace rt {

@@ -16,7 +16,7 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "runtime/cut.h"
+#include "runtime/internal/cut.h"
 #include "runtime/picture.h"
 #include "runtime/qt_testing.h"
 #include "tests/support/harness.h"
