@@ -5,13 +5,17 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QFontDatabase>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <chrono>
 #include <cmath>
+#include <tuple>
 
 #include "runtime/basic.h"
 #include "runtime/qt_testing.h"
@@ -187,6 +191,7 @@ class Probe final : public rt::Form {
     cmd.SetHeight(375);
     mnuItem.SetCaption("Item");
     tmr.SetInterval(500);
+    if (!icons.empty()) SetIcon(icons);
   }
   rt::PictureBox a{*this, "a"};
   rt::PictureBox b{*this, "b"};
@@ -202,6 +207,7 @@ class Probe final : public rt::Form {
   std::function<void()> onTick;
   std::vector<std::string> events;
   std::string cancelOn;
+  std::vector<std::string> icons;  // set at design when there are any
 };
 
 class ProbeTest : public ::testing::Test {
@@ -311,6 +317,37 @@ TEST_F(ProbeTest, UnloadRestoresDesignValuesAtTheNextLoad) {
   EXPECT_EQ(p.a.Tag(), "") << "touching a control loads its window again";
   EXPECT_TRUE(p.IsLoaded());
   EXPECT_EQ(p.chk.Value(), 1);
+  p.Show();
+}
+
+TEST_F(ProbeTest, AReloadedFormShowsOnlyTheIconsItsNewLoadSets) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto icon = [&](int size) {
+    const QString path = dir.filePath(QString("icon-%1.png").arg(size));
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    EXPECT_TRUE(image.save(path));
+    return path.toStdString();
+  };
+  const std::string small = icon(16), medium = icon(32), large = icon(48);
+  auto sizes = [&] { return rt::testing::WindowOf(p)->windowIcon().availableSizes(); };
+  const QList<QSize> none = QIcon().availableSizes();
+  const std::vector<std::tuple<const char*, std::vector<std::string>, QList<QSize>>> rows = {
+      {"other icons", {large}, {QSize(48, 48)}},
+      {"no icons", {}, none},
+  };
+  for (const auto& [name, second, expected] : rows) {
+    SCOPED_TRACE(name);
+    p.Unload();
+    p.icons = {small, medium};
+    p.Load();
+    ASSERT_EQ(sizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+    p.Unload();
+    p.icons = second;
+    p.Load();
+    EXPECT_EQ(sizes(), expected);
+  }
   p.Show();
 }
 
