@@ -18,7 +18,7 @@
 
 #include "runtime/internal/cut.h"
 #include "runtime/picture.h"
-#include "runtime/qt_testing.h"
+#include "runtime/testing/qt_testing.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -92,7 +92,6 @@ struct TimerImpl {
   bool enabled = false;
   int interval = 0;
   bool inTick = false;
-  long long dueMs = 0;  // on the manual clock
 };
 
 class FormWindow;

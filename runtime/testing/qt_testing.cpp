@@ -1,5 +1,5 @@
 // The Qt objects behind the runtime's windows, controls and menus, for tests.
-#include "runtime/qt_testing.h"
+#include "runtime/testing/qt_testing.h"
 
 #include "runtime/internal/detail.h"
 
