@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <tuple>
+#include <type_traits>
 
 #include "runtime/basic.h"
 #include "runtime/testing/qt_testing.h"
@@ -25,48 +26,20 @@
 namespace {
 
 // Each property takes the constants of its own kind: a number, or a constant meant for another
-// property, does not compile.
-template <class Value>
-concept DragModeSetting = requires(rt::Control& c, Value v) {
-  c.SetDragMode(v);
-};
-template <class Value>
-concept AlignmentSetting = requires(rt::Label& l, Value v) {
-  l.SetAlignment(v);
-};
-template <class Value>
-concept BackStyleSetting = requires(rt::Label& l, Value v) {
-  l.SetBackStyle(v);
-};
-template <class Value>
-concept CheckBoxSetting = requires(rt::CheckBox& c, Value v) {
-  c.SetValue(v);
-};
-template <class Value>
-concept BoxBorderSetting = requires(rt::PictureBox& p, Value v) {
-  p.SetBorderStyle(v);
-};
-template <class Value>
-concept FormBorderSetting = requires(rt::Form& f, Value v) {
-  f.SetBorderStyle(v);
-};
-template <class Value>
-concept ShowSetting = requires(rt::Form& f, Value v) {
-  f.Show(v);
-};
-static_assert(DragModeSetting<rt::DragModeValue> && !DragModeSetting<int> &&
-              !DragModeSetting<rt::AlignmentValue>);
-static_assert(AlignmentSetting<rt::AlignmentValue> && !AlignmentSetting<int> &&
-              !AlignmentSetting<rt::AlignValue>);
-static_assert(BackStyleSetting<rt::BackStyleValue> && !BackStyleSetting<int> &&
-              !BackStyleSetting<rt::BorderStyleValue>);
-static_assert(CheckBoxSetting<rt::CheckBoxValue> && !CheckBoxSetting<int> &&
-              !CheckBoxSetting<bool>);
-static_assert(BoxBorderSetting<rt::BorderStyleValue> && !BoxBorderSetting<int> &&
-              !BoxBorderSetting<rt::FormBorderValue>);
-static_assert(FormBorderSetting<rt::FormBorderValue> && !FormBorderSetting<int> &&
-              !FormBorderSetting<rt::BorderStyleValue>);
-static_assert(ShowSetting<rt::FormShowValue> && !ShowSetting<int>);
+// property, does not compile. Read off the setter's parameter, which a call converts to.
+template <class Own, class... Others, class Object, class Parameter>
+constexpr bool TakesOnly(void (Object::*)(Parameter)) {
+  return std::is_convertible_v<Own, Parameter> &&
+         (!std::is_convertible_v<Others, Parameter> && ...);
+}
+static_assert(TakesOnly<rt::DragModeValue, int, rt::AlignmentValue>(&rt::Control::SetDragMode));
+static_assert(TakesOnly<rt::AlignmentValue, int, rt::AlignValue>(&rt::Label::SetAlignment));
+static_assert(TakesOnly<rt::BackStyleValue, int, rt::BorderStyleValue>(&rt::Label::SetBackStyle));
+static_assert(TakesOnly<rt::CheckBoxValue, int, bool>(&rt::CheckBox::SetValue));
+static_assert(
+    TakesOnly<rt::BorderStyleValue, int, rt::FormBorderValue>(&rt::PictureBox::SetBorderStyle));
+static_assert(TakesOnly<rt::FormBorderValue, int, rt::BorderStyleValue>(&rt::Form::SetBorderStyle));
+static_assert(TakesOnly<rt::FormShowValue, int>(&rt::Form::Show));
 
 TEST(Val, ReadsTheLeadingDecimalNumber) {
   const std::vector<std::pair<const char*, double>> rows = {
@@ -169,26 +142,21 @@ class Probe final : public rt::Form {
   void Design() override {
     SetWidth(6000);
     SetHeight(4000);
+    auto place = [](rt::Control& c, int left, int top, int width, int height) {
+      c.Move(left, top);
+      c.SetWidth(width);
+      c.SetHeight(height);
+    };
     for (auto [box, left] : {std::pair{&a, 150}, std::pair{&b, 1500}}) {
-      box->Move(left, 150);
-      box->SetWidth(765);
-      box->SetHeight(765);
+      place(*box, left, 150, 765, 765);
       box->SetDragMode(rt::vbAutomatic);
     }
-    lbl.Move(150, 1500);
-    lbl.SetWidth(3000);
-    lbl.SetHeight(600);
-    panel.Move(1500, 1500);
-    panel.SetWidth(1500);
-    panel.SetHeight(1500);
+    place(lbl, 150, 1500, 3000, 600);
+    place(panel, 1500, 1500, 1500, 1500);
     chk.SetValue(rt::vbChecked);  // a design value raises nothing
     chk.SetCaption("Option");
-    chk.Move(150, 3000);
-    chk.SetWidth(1200);
-    chk.SetHeight(300);
-    cmd.Move(1500, 3000);
-    cmd.SetWidth(1200);
-    cmd.SetHeight(375);
+    place(chk, 150, 3000, 1200, 300);
+    place(cmd, 1500, 3000, 1200, 375);
     mnuItem.SetCaption("Item");
     tmr.SetInterval(500);
     if (!icons.empty()) SetIcon(icons);
