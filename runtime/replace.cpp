@@ -105,7 +105,7 @@ struct NewFile {
   }
 };
 
-// The kept picture keeps the mode of the file it replaces; a link's target lends it none.
+// The contents, in the mode given, through to the disk.
 bool WriteThrough(int fd, std::optional<mode_t> mode,
                   const std::function<bool(QIODevice&)>& write) {
   if (mode) fchmod(fd, *mode);
@@ -172,6 +172,7 @@ void SyncFolder(const std::string& folder) {
 
 bool ReplaceFile(const std::string& path, const std::function<bool(QIODevice&)>& write) {
   RemoveUnfinishedSaves(path);
+  // The kept picture keeps the mode of the file it replaces; a link's target lends it none.
   struct stat old {};
   std::optional<mode_t> mode;
   if (lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
