@@ -22,8 +22,8 @@
 #include <vector>
 #include <xcb/xcb.h>
 
-#include "runtime/detail.h"
 #include "runtime/forms.h"
+#include "runtime/internal/detail.h"
 #include "runtime/picture.h"
 
 namespace rt {

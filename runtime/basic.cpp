@@ -7,12 +7,11 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <deque>
 #include <random>
 
-#include "runtime/detail.h"
 #include "runtime/host.h"
-#include "runtime/testing.h"
+#include "runtime/internal/detail.h"
+#include "runtime/internal/seams.h"
 
 namespace rt {
 
@@ -60,30 +59,20 @@ std::string Str(long long value) { return std::to_string(value); }
 
 namespace {
 
-struct RandomState {
-  std::mt19937 engine;  // default seed: the same fixed start in every run
-  std::deque<double> queued;
-  long long calls = 0;
-};
-RandomState& Random() {
-  static RandomState state;
-  return state;
+// The default seed: the same fixed start in every run.
+std::mt19937& Engine() {
+  static std::mt19937 engine;
+  return engine;
 }
-
-std::string overrideAppPath;
 
 }  // namespace
 
 double Rnd() {
-  auto& r = Random();
-  ++r.calls;
-  if (!r.queued.empty()) {
-    const double v = r.queued.front();
-    r.queued.pop_front();
-    return v;
+  if (auto next = detail::TestSeams().nextRnd) {
+    if (double v; next(v)) return v;
   }
   // 53 random bits from two draws, so every value in [0, 1) is as likely as its neighbours.
-  const std::uint32_t a = r.engine() >> 5, b = r.engine() >> 6;
+  const std::uint32_t a = Engine()() >> 5, b = Engine()() >> 6;
   return (a * 67108864.0 + b) / 9007199254740992.0;
 }
 
@@ -118,7 +107,7 @@ std::string Format(double dateTime, std::string_view format) {
 
 namespace App {
 std::string Path() {
-  if (!overrideAppPath.empty()) return overrideAppPath;
+  if (const std::string& own = detail::TestSeams().appPath; !own.empty()) return own;
   std::string dir = QCoreApplication::applicationDirPath().toStdString();
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return dir;
@@ -129,18 +118,15 @@ int MsgBox(const std::string& prompt, int buttons, const std::string& title) {
   return CurrentHost().MsgBox(prompt, buttons, title);
 }
 
-namespace testing {
+namespace detail {
 
-void QueueRnd(std::vector<double> values) {
-  Random().queued.insert(Random().queued.end(), values.begin(), values.end());
+Seams& TestSeams() {
+  static Seams seams;
+  return seams;
 }
 
-void ResetRnd() { Random() = RandomState{}; }
+void RestartRnd() { Engine() = std::mt19937(); }
 
-long long RndCalls() { return Random().calls; }
-
-void SetAppPath(std::string path) { overrideAppPath = std::move(path); }
-
-}  // namespace testing
+}  // namespace detail
 
 }  // namespace rt

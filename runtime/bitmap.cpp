@@ -1,6 +1,6 @@
 // The game's own bitmap layout read from its file a band at a time, and the picture accessors
 // that know it.
-#include "runtime/bitmap.h"
+#include "runtime/internal/bitmap.h"
 
 #include <QImage>
 
@@ -13,17 +13,12 @@
 #include <cstdint>
 #include <new>
 
-#include "runtime/detail.h"
+#include "runtime/internal/byte_order.h"
+#include "runtime/internal/detail.h"
 
 namespace rt::detail {
 
 namespace {
-
-std::uint32_t Le32(const std::uint8_t* at) {
-  return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 |
-         std::uint32_t(at[3]) << 24;
-}
-unsigned Le16(const std::uint8_t* at) { return at[0] | at[1] << 8; }
 
 constexpr int HeaderBytes = 54;
 // Room for the rows of a row of cells in a 48-megapixel picture, which four cells read in

@@ -4,7 +4,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 
-#include "runtime/detail.h"
+#include "runtime/internal/detail.h"
 
 namespace rt::detail {
 
@@ -111,32 +111,34 @@ int Control::Left() const { return impl().left; }
 int Control::Top() const { return impl().top; }
 int Control::Width() const { return impl().width; }
 int Control::Height() const { return impl().height; }
+namespace {
 // Placing a dragged control by code ends its drag: the place it was grabbed at is gone.
+void Reposition(Control& c) {
+  detail::EndDragFrom(c);
+  detail::PlaceWidget(c);
+}
+}  // namespace
+
 void Control::SetLeft(int twips) {
   impl().left = twips;
-  detail::EndDragFrom(*this);
-  detail::PlaceWidget(*this);
+  Reposition(*this);
 }
 void Control::SetTop(int twips) {
   impl().top = twips;
-  detail::EndDragFrom(*this);
-  detail::PlaceWidget(*this);
+  Reposition(*this);
 }
 void Control::SetWidth(int twips) {
   impl().width = twips;
-  detail::EndDragFrom(*this);
-  detail::PlaceWidget(*this);
+  Reposition(*this);
 }
 void Control::SetHeight(int twips) {
   impl().height = twips;
-  detail::EndDragFrom(*this);
-  detail::PlaceWidget(*this);
+  Reposition(*this);
 }
 void Control::Move(int left, int top) {
   impl().left = left;
   impl().top = top;
-  detail::EndDragFrom(*this);
-  detail::PlaceWidget(*this);
+  Reposition(*this);
 }
 
 bool Control::Visible() const { return impl().visible; }
@@ -232,13 +234,14 @@ void Label::SetBackStyle(BackStyleValue style) {
   impl().widget->update();
 }
 
-CommandButton::CommandButton(Form& form, std::string name, int index, Control* container)
-    : Control(form, Kind::CommandButton, std::move(name), index, container) {}
-const std::string& CommandButton::Caption() const { return impl().caption; }
-void CommandButton::SetCaption(std::string caption) {
+const std::string& Button::Caption() const { return impl().caption; }
+void Button::SetCaption(std::string caption) {
   impl().caption = std::move(caption);
-  static_cast<QPushButton*>(impl().widget)->setText(QString::fromStdString(impl().caption));
+  static_cast<QAbstractButton*>(impl().widget)->setText(QString::fromStdString(impl().caption));
 }
+
+CommandButton::CommandButton(Form& form, std::string name, int index, Control* container)
+    : Button(form, Kind::CommandButton, std::move(name), index, container) {}
 bool CommandButton::Default() const { return impl().isDefault; }
 void CommandButton::SetDefault(bool on) {
   impl().isDefault = on;
@@ -249,12 +252,7 @@ void CommandButton::SetCancel(bool on) { impl().isCancel = on; }
 void Control::SetFocus() { impl().widget->setFocus(Qt::OtherFocusReason); }
 
 CheckBox::CheckBox(Form& form, std::string name, int index, Control* container)
-    : Control(form, Kind::CheckBox, std::move(name), index, container) {}
-const std::string& CheckBox::Caption() const { return impl().caption; }
-void CheckBox::SetCaption(std::string caption) {
-  impl().caption = std::move(caption);
-  static_cast<QCheckBox*>(impl().widget)->setText(QString::fromStdString(impl().caption));
-}
+    : Button(form, Kind::CheckBox, std::move(name), index, container) {}
 CheckBoxValue CheckBox::Value() const { return impl().value; }
 void CheckBox::SetValue(CheckBoxValue value) {
   // The toggled connection stores the value and raises Click, only on a real change.

@@ -1,5 +1,5 @@
 // Area averaging in fixed point: every source pixel weighs what it covers of a grid pixel.
-#include "runtime/cut.h"
+#include "runtime/internal/cut.h"
 
 #include <algorithm>
 #include <new>

@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "runtime/detail.h"
+#include "runtime/internal/detail.h"
 
 namespace rt::detail {
 

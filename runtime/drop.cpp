@@ -3,8 +3,8 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "runtime/detail.h"
 #include "runtime/forms.h"
+#include "runtime/internal/detail.h"
 
 namespace rt {
 

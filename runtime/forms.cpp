@@ -16,8 +16,8 @@
 
 #include <algorithm>
 
-#include "runtime/detail.h"
 #include "runtime/host.h"
+#include "runtime/internal/detail.h"
 
 namespace rt::detail {
 
@@ -276,19 +276,10 @@ void Form::Load() {
   if (f.loaded) return;
   f.loaded = true;
   ++detail::loadedForms;
-  f.caption.clear();
-  f.back = vbButtonFace;
-  f.borderStyle = vbFormFixedSingle;
-  f.startUpPosition = vbStartUpManual;
-  f.positioned = false;
-  f.tabOrder.clear();
-  f.keyPreview = false;
+  static_cast<detail::FormSettings&>(f) = detail::FormSettings();
   detail::InstallKeyPreview();
   detail::InstallActivationKeeper();
   detail::InstallAccessibility();
-  f.left = f.top = 0;
-  f.width = 4800;
-  f.height = 3600;
   // Design() decides the border, which decides the kind of window: create it after.
   auto* window = new detail::FormWindow(*this, Qt::Window);
   f.window = window;

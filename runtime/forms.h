@@ -189,33 +189,37 @@ class Label : public Control {
   void SetAccessibleLabel(Label& caption);
 };
 
-class CommandButton : public Control {
+// What a command button and a check box share: the caption on or beside them, and Click.
+class Button : public Control {
+ public:
+  const std::string& Caption() const;
+  void SetCaption(std::string caption);
+
+  std::function<void()> Click;
+
+ protected:
+  using Control::Control;
+};
+
+class CommandButton : public Button {
  public:
   CommandButton(Form& form, std::string name, int index = -1, Control* container = nullptr);
 
-  const std::string& Caption() const;
-  void SetCaption(std::string caption);
   // Enter presses the default button unless another button has the focus; Esc the cancel one.
   bool Default() const;
   void SetDefault(bool on);
   bool Cancel() const;
   void SetCancel(bool on);
-
-  std::function<void()> Click;
 };
 
-class CheckBox : public Control {
+// A change of its value raises Click, whether the user or code made it; setting the same value
+// raises nothing.
+class CheckBox : public Button {
  public:
   CheckBox(Form& form, std::string name, int index = -1, Control* container = nullptr);
 
-  const std::string& Caption() const;
-  void SetCaption(std::string caption);
-  // A change raises Click, whether the user or code made it; setting the same value raises
-  // nothing.
   CheckBoxValue Value() const;
   void SetValue(CheckBoxValue value);
-
-  std::function<void()> Click;
 };
 
 // A top-level menu (parent null) or an item in one. Choosing an item raises Click and leaves

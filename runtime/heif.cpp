@@ -1,5 +1,5 @@
 // HEIF pictures through libheif: HEIC from phones through libde265, AVIF through libaom.
-#include "runtime/heif.h"
+#include "runtime/internal/heif.h"
 
 #include <libheif/heif.h>
 

@@ -15,7 +15,7 @@
 #include <QTreeView>
 #include <QWindow>
 
-#include "runtime/detail.h"
+#include "runtime/internal/detail.h"
 
 namespace rt {
 

@@ -1,6 +1,6 @@
 // JPEG decoding straight through libjpeg-turbo: a third faster than Qt's reader on a large
 // photo, and it tells a cut-off file from a whole one.
-#include "runtime/jpeg.h"
+#include "runtime/internal/jpeg.h"
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -10,6 +10,8 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
+
+#include "runtime/internal/byte_order.h"
 
 namespace rt::detail {
 
@@ -68,13 +70,8 @@ int ExifOrientation(const jpeg_decompress_struct& info) {
     const std::uint8_t* tiff = m->data + 6;
     const size_t size = m->data_length - 6;
     const bool big = tiff[0] == 'M';
-    auto u16 = [&](size_t at) -> unsigned {
-      return big ? tiff[at] << 8 | tiff[at + 1] : tiff[at + 1] << 8 | tiff[at];
-    };
-    auto u32 = [&](size_t at) -> std::uint32_t {
-      return big ? std::uint32_t(u16(at)) << 16 | u16(at + 2)
-                 : std::uint32_t(u16(at + 2)) << 16 | u16(at);
-    };
+    auto u16 = [&](size_t at) -> unsigned { return U16(tiff + at, big); };
+    auto u32 = [&](size_t at) -> std::uint32_t { return U32(tiff + at, big); };
     // In size_t: an offset near 2^32 must not wrap past the bounds check.
     const size_t ifd = u32(4);
     if (ifd + 2 > size) return 1;

@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <QWindow>
 
-#include "runtime/detail.h"
 #include "runtime/forms.h"
+#include "runtime/internal/detail.h"
 
 namespace rt::detail {
 

@@ -9,7 +9,7 @@
 #include <QShortcut>
 #include <QTimer>
 
-#include "runtime/detail.h"
+#include "runtime/internal/detail.h"
 
 namespace rt::detail {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <new>
 
-#include "runtime/detail.h"
+#include "runtime/internal/detail.h"
 
 namespace rt::detail {
 
@@ -63,48 +63,63 @@ void DrawBorder(QPainter& p, const QRect& r) {
   p.fillRect(QRect(r.right(), r.top(), 1, h), Qt::black);
 }
 
-class PictureWidget final : public QWidget {
+// A fixed-single border is one pixel inside the outer size, on every side.
+int BorderOf(const ControlImpl& s) { return s.borderStyle == vbFixedSingle ? 1 : 0; }
+
+// What the border leaves, which a picture box's persistent drawing covers.
+QSize InnerSize(const ControlImpl& s) {
+  const int b = BorderOf(s);
+  return QSize(std::max(0, Pixels(s.width) - 2 * b), std::max(0, Pixels(s.height) - 2 * b));
+}
+
+// A control drawn from its state, and not at all once the state is gone with an unload.
+class ControlWidget : public QWidget {
  public:
-  PictureWidget(Control& c, QWidget* parent) : QWidget(parent), control_(c) {}
+  ControlWidget(Control& c, QWidget* parent) : QWidget(parent), control_(c) {}
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    const ControlImpl* s = FormAccess::State(control_);
-    if (!s) return;
-    QPainter p(this);
-    const int b = s->borderStyle == vbFixedSingle ? 1 : 0;
-    p.fillRect(rect(), ToQColor(s->back));
-    if (!s->image.isNull()) p.drawImage(QPoint(b, b), s->image);
-    if (b) DrawBorder(p, rect());
-  }
+  virtual void Paint(QPainter& p, const ControlImpl& s) = 0;
 
  private:
+  void paintEvent(QPaintEvent*) final {
+    if (const ControlImpl* s = FormAccess::State(control_)) {
+      QPainter p(this);
+      Paint(p, *s);
+    }
+  }
   Control& control_;
 };
 
-class LabelWidget final : public QWidget {
+class PictureWidget final : public ControlWidget {
  public:
-  LabelWidget(Control& c, QWidget* parent) : QWidget(parent), control_(c) {}
+  using ControlWidget::ControlWidget;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    const ControlImpl* s = FormAccess::State(control_);
-    if (!s) return;
-    QPainter p(this);
-    if (s->backStyle == vbOpaque) p.fillRect(rect(), ToQColor(s->back));
-    const int b = s->borderStyle == vbFixedSingle ? 1 : 0;
+  void Paint(QPainter& p, const ControlImpl& s) override {
+    const int b = BorderOf(s);
+    p.fillRect(rect(), ToQColor(s.back));
+    if (!s.image.isNull()) p.drawImage(QPoint(b, b), s.image);
     if (b) DrawBorder(p, rect());
-    const Qt::Alignment h = s->alignment == vbRightJustify ? Qt::AlignRight
-                            : s->alignment == vbCenter     ? Qt::AlignHCenter
-                                                           : Qt::AlignLeft;
-    p.setFont(ToQFont(s->font));
-    p.setPen(ToQColor(s->fore));
-    p.drawText(rect().adjusted(b, b, -b, -b), h | Qt::AlignTop | Qt::TextWordWrap,
-               WithoutAccessKey(s->caption));
   }
+};
 
- private:
-  Control& control_;
+class LabelWidget final : public ControlWidget {
+ public:
+  using ControlWidget::ControlWidget;
+
+ protected:
+  void Paint(QPainter& p, const ControlImpl& s) override {
+    if (s.backStyle == vbOpaque) p.fillRect(rect(), ToQColor(s.back));
+    const int b = BorderOf(s);
+    if (b) DrawBorder(p, rect());
+    const Qt::Alignment h = s.alignment == vbRightJustify ? Qt::AlignRight
+                            : s.alignment == vbCenter     ? Qt::AlignHCenter
+                                                          : Qt::AlignLeft;
+    p.setFont(ToQFont(s.font));
+    p.setPen(ToQColor(s.fore));
+    p.drawText(rect().adjusted(b, b, -b, -b), h | Qt::AlignTop | Qt::TextWordWrap,
+               WithoutAccessKey(s.caption));
+  }
 };
 
 }  // namespace
@@ -125,9 +140,7 @@ QSize DeviceSize(QSize size, double dpr) {
 }  // namespace
 
 QImage BlankImage(const ControlImpl& s, double dpr) {
-  const int b = s.borderStyle == vbFixedSingle ? 1 : 0;
-  const int w = std::max(0, Pixels(s.width) - 2 * b), h = std::max(0, Pixels(s.height) - 2 * b);
-  QImage img(DeviceSize(QSize(w, h), dpr), QImage::Format_ARGB32_Premultiplied);
+  QImage img(DeviceSize(InnerSize(s), dpr), QImage::Format_ARGB32_Premultiplied);
   img.setDevicePixelRatio(dpr);
   img.fill(ToQColor(s.back));
   if (const QImage* pic = PictureAccess::Image(s.picture)) {
@@ -140,9 +153,7 @@ QImage BlankImage(const ControlImpl& s, double dpr) {
 // Keeps the persistent drawing as large as the inner area, its content anchored top-left.
 void FitImage(ControlImpl& s) {
   const double dpr = s.widget ? s.widget->devicePixelRatioF() : 1.0;
-  const int b = s.borderStyle == vbFixedSingle ? 1 : 0;
-  const QSize inner(std::max(0, Pixels(s.width) - 2 * b), std::max(0, Pixels(s.height) - 2 * b));
-  if (!s.image.isNull() && s.image.size() == DeviceSize(inner, dpr) &&
+  if (!s.image.isNull() && s.image.size() == DeviceSize(InnerSize(s), dpr) &&
       s.image.devicePixelRatio() == dpr)
     return;  // a move, not a resize
   QImage fresh = BlankImage(s, dpr);
@@ -165,7 +176,7 @@ void PictureBox::SetPicture(const rt::Picture& picture) {
   const QImage* img = detail::PictureAccess::Image(picture);
   if (s.autoSize && img) {
     const QSizeF size = img->deviceIndependentSize();
-    const int b = s.borderStyle == vbFixedSingle ? 2 : 0;
+    const int b = 2 * detail::BorderOf(s);
     s.width = (qRound(size.width()) + b) * TwipsPerPixel;
     s.height = (qRound(size.height()) + b) * TwipsPerPixel;
     detail::PlaceWidget(*this);

@@ -1,6 +1,6 @@
 // Replacing a file safely: the new one is written apart and renamed over the old, and the
 // file a killed write left behind is recognised by its name and removed later.
-#include "runtime/replace.h"
+#include "runtime/internal/replace.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "runtime/picture.h"
@@ -87,65 +88,103 @@ bool IsUnfinishedName(const std::string& path, const std::string& name) {
   return name.find_first_not_of(Letters, prefix.size()) == std::string::npos;
 }
 
-bool ReplaceFile(const std::string& path, const std::function<bool(QIODevice&)>& write) {
-  RemoveUnfinishedSaves(path);
-  const std::string folder = FolderOf(path);
-  struct stat old {};
-  const bool regular = lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+namespace {
+
+// The new file while it is written, closed when it goes and its lock with it; and the
+// unfinished name it stands under once it has one that is still its own.
+struct NewFile {
   int fd = -1;
-  std::string temp;
-  // Where the file system allows, the new file has no name at all until it is whole, so not
-  // even a kill leaves one behind; elsewhere (vfat, network shares) its name is one that the
-  // next save or start clears.
-  if (access("/proc/self/fd", X_OK) == 0)
-    fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temp = UnfinishedName(path);
-    fd = open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
+  std::string name;
+  NewFile() = default;
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  ~NewFile() { Close(); }
+  void Close() {
+    if (fd >= 0) close(fd);
+    fd = -1;
   }
-  if (fd < 0) return false;
-  const bool held = Hold(fd);
-  struct stat mine {};
-  const bool named = !temp.empty() && fstat(fd, &mine) == 0 && mine.st_nlink > 0;
-  // Cleared by another game in the moment before it was held: no longer ours to write.
-  if (!held || (!temp.empty() && !named)) {
-    if (named) unlink(temp.c_str());
-    close(fd);
-    return false;
-  }
-  // The kept picture keeps the mode of the file it replaces; a link's target lends it none.
-  if (regular) fchmod(fd, old.st_mode & 07777);
+};
+
+// The contents, in the mode given, through to the disk.
+bool WriteThrough(int fd, std::optional<mode_t> mode,
+                  const std::function<bool(QIODevice&)>& write) {
+  if (mode) fchmod(fd, *mode);
   bool ok;
   {
     QFile out;
     ok = out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) && write(out) &&
          out.flush() && out.error() == QFileDevice::NoError;
   }
-  ok = ok && fsync(fd) == 0;
-  if (ok && temp.empty()) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::string name = UnfinishedName(path);
-      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        temp = name;
-        break;
-      }
-      if (errno != EEXIST) break;
+  return ok && fsync(fd) == 0;
+}
+
+enum class Written { Unsupported, Failed, Whole };
+
+// Where the file system allows, the new file has no name at all until it is whole, so not
+// even a kill leaves one behind; whole, it is linked under an unfinished name to be renamed.
+Written WriteUnnamed(const std::string& path, std::optional<mode_t> mode,
+                     const std::function<bool(QIODevice&)>& write, NewFile& file) {
+  if (access("/proc/self/fd", X_OK) != 0) return Written::Unsupported;
+  file.fd = open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (file.fd < 0) return Written::Unsupported;
+  if (!Hold(file.fd) || !WriteThrough(file.fd, mode, write)) return Written::Failed;
+  const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = UnfinishedName(path);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      file.name = name;
+      return Written::Whole;
     }
-    ok = !temp.empty();
+    if (errno != EEXIST) break;
   }
+  return Written::Failed;
+}
+
+// Elsewhere (vfat, network shares) it is written under an unfinished name from the start,
+// which the next save or start clears once nobody holds it.
+bool WriteNamed(const std::string& path, std::optional<mode_t> mode,
+                const std::function<bool(QIODevice&)>& write, NewFile& file) {
+  std::string name;
+  for (int attempt = 0; file.fd < 0 && attempt < 100; ++attempt) {
+    name = UnfinishedName(path);
+    file.fd = open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (file.fd < 0 && errno != EEXIST) return false;
+  }
+  if (file.fd < 0) return false;
+  const bool held = Hold(file.fd);
+  struct stat mine {};
+  // Cleared by another game in the moment before it was held: the name is no longer ours,
+  // to write or to remove.
+  if (fstat(file.fd, &mine) != 0 || mine.st_nlink == 0) return false;
+  file.name = name;
+  return held && WriteThrough(file.fd, mode, write);
+}
+
+void SyncFolder(const std::string& folder) {
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+}
+
+}  // namespace
+
+bool ReplaceFile(const std::string& path, const std::function<bool(QIODevice&)>& write) {
+  RemoveUnfinishedSaves(path);
+  // The kept picture keeps the mode of the file it replaces; a link's target lends it none.
+  struct stat old {};
+  std::optional<mode_t> mode;
+  if (lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
+  NewFile file;
+  Written written = WriteUnnamed(path, mode, write, file);
+  if (written == Written::Unsupported)
+    written = WriteNamed(path, mode, write, file) ? Written::Whole : Written::Failed;
   // rename replaces the name itself: a link there goes, its target stays as it was.
-  ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok && !temp.empty()) unlink(temp.c_str());
-  close(fd);
-  if (ok) {
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      fsync(dir);
-      close(dir);
-    }
-  }
+  const bool ok = written == Written::Whole && rename(file.name.c_str(), path.c_str()) == 0;
+  if (!ok && !file.name.empty()) unlink(file.name.c_str());
+  file.Close();
+  if (ok) SyncFolder(FolderOf(path));
   return ok;
 }
 

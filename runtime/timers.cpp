@@ -1,4 +1,4 @@
-// Timers and the clock: Now, and the ticks, on Qt's timers or on the manual clock tests drive.
+// Timers and the clock: Now, and the ticks, on Qt's timers or on a clock a test drives.
 #include "runtime/forms.h"
 
 #include <QDateTime>
@@ -6,47 +6,29 @@
 #include <algorithm>
 #include <chrono>
 
-#include "runtime/detail.h"
-#include "runtime/testing.h"
+#include "runtime/internal/detail.h"
+#include "runtime/internal/seams.h"
 
 namespace rt {
 
 namespace {
 
-struct ManualClockState {
-  bool on = false;
-  double startDays = 0;
-  long long nowMs = 0;
-  std::vector<Timer*> scheduled;
-};
-ManualClockState& Manual() {
-  static ManualClockState state;
-  return state;
-}
-
-// Timers due on the manual clock, each once.
-void ScheduleManual(Timer& timer) {
-  auto& list = Manual().scheduled;
-  if (std::find(list.begin(), list.end(), &timer) == list.end()) list.push_back(&timer);
-}
-
-void UnscheduleManual(Timer& timer) {
-  auto& list = Manual().scheduled;
-  list.erase(std::remove(list.begin(), list.end(), &timer), list.end());
-}
-
-long long wallClockOffsetMs = 0;
-
 // Local wall-clock time in milliseconds since 1 January 1970.
 long long LocalWallClockMs() {
   const QDateTime now = QDateTime::currentDateTime();
-  return now.toMSecsSinceEpoch() + now.offsetFromUtc() * 1000LL + wallClockOffsetMs;
+  return now.toMSecsSinceEpoch() + now.offsetFromUtc() * 1000LL +
+         detail::TestSeams().wallClockOffsetMs;
+}
+
+// A test's own clock, when it runs one, is told of every timer that stops or goes.
+void Disarm(Timer& timer) {
+  if (auto disarm = detail::TestSeams().disarm) disarm(timer);
 }
 
 }  // namespace
 
 double Now() {
-  if (Manual().on) return Manual().startDays + Manual().nowMs / 86400000.0;
+  if (auto now = detail::TestSeams().now) return now();
   // The wall clock is read once; from then on a monotonic clock moves it on, so differences
   // are elapsed time even when the player sets the clock or daylight-saving time changes.
   static const long long anchorMs = LocalWallClockMs();
@@ -71,7 +53,7 @@ void FormAccess::CreateState(Timer& t) {
 
 void FormAccess::DropState(Timer& t) {
   if (!t.impl_) return;
-  UnscheduleManual(t);
+  Disarm(t);
   t.impl_.reset();
 }
 
@@ -93,7 +75,7 @@ using detail::FormAccess;
 Timer::Timer(Form& form, std::string name) : form_(form), name_(std::move(name)) {
   FormAccess::Register(form, this);
 }
-Timer::~Timer() { UnscheduleManual(*this); }
+Timer::~Timer() { Disarm(*this); }
 
 detail::TimerImpl& Timer::impl() const {
   detail::Touch(form_);
@@ -106,14 +88,10 @@ namespace {
 // Every change of Enabled or Interval starts a fresh count, on whichever clock runs.
 void Rearm(Timer& t, detail::TimerImpl& s) {
   s.qtimer.stop();
-  UnscheduleManual(t);
+  Disarm(t);
   if (!s.enabled || s.interval <= 0) return;
-  if (Manual().on) {
-    s.dueMs = Manual().nowMs + s.interval;
-    ScheduleManual(t);
-  } else {
-    s.qtimer.start(s.interval);
-  }
+  if (auto arm = detail::TestSeams().arm) arm(t, s.interval);
+  else s.qtimer.start(s.interval);
 }
 }  // namespace
 
@@ -128,42 +106,5 @@ void Timer::SetInterval(int ms) {
   s.interval = ms;
   Rearm(*this, s);
 }
-
-namespace testing {
-
-void UseManualClock(double start) {
-  Manual().on = true;
-  Manual().startDays = start;
-  Manual().nowMs = 0;
-}
-
-void UseRealClock() {
-  Manual().on = false;
-  Manual().scheduled.clear();
-}
-
-void AdvanceClock(int ms) {
-  auto& clock = Manual();
-  const long long end = clock.nowMs + ms;
-  for (;;) {
-    Timer* next = nullptr;
-    long long due = end + 1;
-    for (Timer* t : clock.scheduled) {
-      const detail::TimerImpl* s = detail::FormAccess::State(*t);
-      if (s && s->dueMs < due) due = s->dueMs, next = t;
-    }
-    if (!next) break;
-    clock.nowMs = std::max(clock.nowMs, due);
-    detail::TimerImpl* s = detail::FormAccess::State(*next);
-    s->dueMs += s->interval;
-    detail::FormAccess::FireTimer(*next);
-  }
-  // A tick may itself have moved the clock on further (a test's nested advance).
-  clock.nowMs = std::max(clock.nowMs, end);
-}
-
-void SetWallClockOffset(long long ms) { wallClockOffsetMs = ms; }
-
-}  // namespace testing
 
 }  // namespace rt

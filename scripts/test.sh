@@ -40,6 +40,12 @@ if ! QT_QPA_PLATFORM=offscreen build-san/picture_fuzz -max_total_time=60 -timeou
   exit 1
 fi
 grep -E '^Done ' build-san/fuzz.log || true
+if ! build-san/complete_fuzz -max_total_time=30 -artifact_prefix=build-san/ "$corpus" \
+    >build-san/complete-fuzz.log 2>&1; then
+  tail -n 60 build-san/complete-fuzz.log
+  echo "The fuzzer found a failure in the picture checks: see build-san/crash-*"
+  exit 1
+fi
 
 echo "The suite under the sanitizers:"
 ctest --preset sanitizers -j"$jobs"
@@ -63,6 +69,7 @@ for ((i = 0; i < shards; i++)); do
 done
 QT_QPA_PLATFORM=offscreen QT_ENABLE_REGEXP_JIT=0 "${memcheck[@]}" build-test/picture_fuzz_replay \
   tests/fuzz/regressions/*
+"${memcheck[@]}" build-test/complete_fuzz_replay tests/fuzz/regressions/*
 # The kept picture cut short as it is read, and saves killed without unnamed files.
 LD_PRELOAD=$PWD/build-test/tests/libfile_faults.so QT_QPA_PLATFORM=offscreen QT_ENABLE_REGEXP_JIT=0 \
   "${memcheck[@]}" build-test/kept_test

@@ -16,9 +16,9 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "runtime/cut.h"
+#include "runtime/internal/cut.h"
 #include "runtime/picture.h"
-#include "runtime/qt_testing.h"
+#include "runtime/testing/qt_testing.h"
 #include "tests/support/harness.h"
 #include "tests/support/pictures.h"
 

@@ -18,8 +18,8 @@
 #include "runtime/basic.h"
 #include "runtime/files.h"
 #include "runtime/picture.h"
-#include "runtime/qt_testing.h"
-#include "runtime/testing.h"
+#include "runtime/testing/qt_testing.h"
+#include "runtime/testing/testing.h"
 #include "tests/support/harness.h"
 #include "tests/support/pictures.h"
 

@@ -31,7 +31,7 @@
 
 #include "runtime/basic.h"
 #include "runtime/picture.h"
-#include "runtime/qt_testing.h"
+#include "runtime/testing/qt_testing.h"
 #include "tests/support/harness.h"
 #include "tests/support/pictures.h"
 

@@ -5,64 +5,41 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QFontDatabase>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <chrono>
 #include <cmath>
+#include <tuple>
+#include <type_traits>
 
 #include "runtime/basic.h"
-#include "runtime/qt_testing.h"
-#include "runtime/testing.h"
+#include "runtime/testing/qt_testing.h"
+#include "runtime/testing/testing.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 // Each property takes the constants of its own kind: a number, or a constant meant for another
-// property, does not compile.
-template <class Value>
-concept DragModeSetting = requires(rt::Control& c, Value v) {
-  c.SetDragMode(v);
-};
-template <class Value>
-concept AlignmentSetting = requires(rt::Label& l, Value v) {
-  l.SetAlignment(v);
-};
-template <class Value>
-concept BackStyleSetting = requires(rt::Label& l, Value v) {
-  l.SetBackStyle(v);
-};
-template <class Value>
-concept CheckBoxSetting = requires(rt::CheckBox& c, Value v) {
-  c.SetValue(v);
-};
-template <class Value>
-concept BoxBorderSetting = requires(rt::PictureBox& p, Value v) {
-  p.SetBorderStyle(v);
-};
-template <class Value>
-concept FormBorderSetting = requires(rt::Form& f, Value v) {
-  f.SetBorderStyle(v);
-};
-template <class Value>
-concept ShowSetting = requires(rt::Form& f, Value v) {
-  f.Show(v);
-};
-static_assert(DragModeSetting<rt::DragModeValue> && !DragModeSetting<int> &&
-              !DragModeSetting<rt::AlignmentValue>);
-static_assert(AlignmentSetting<rt::AlignmentValue> && !AlignmentSetting<int> &&
-              !AlignmentSetting<rt::AlignValue>);
-static_assert(BackStyleSetting<rt::BackStyleValue> && !BackStyleSetting<int> &&
-              !BackStyleSetting<rt::BorderStyleValue>);
-static_assert(CheckBoxSetting<rt::CheckBoxValue> && !CheckBoxSetting<int> &&
-              !CheckBoxSetting<bool>);
-static_assert(BoxBorderSetting<rt::BorderStyleValue> && !BoxBorderSetting<int> &&
-              !BoxBorderSetting<rt::FormBorderValue>);
-static_assert(FormBorderSetting<rt::FormBorderValue> && !FormBorderSetting<int> &&
-              !FormBorderSetting<rt::BorderStyleValue>);
-static_assert(ShowSetting<rt::FormShowValue> && !ShowSetting<int>);
+// property, does not compile. Read off the setter's parameter, which a call converts to.
+template <class Own, class... Others, class Object, class Parameter>
+constexpr bool TakesOnly(void (Object::*)(Parameter)) {
+  return std::is_convertible_v<Own, Parameter> &&
+         (!std::is_convertible_v<Others, Parameter> && ...);
+}
+static_assert(TakesOnly<rt::DragModeValue, int, rt::AlignmentValue>(&rt::Control::SetDragMode));
+static_assert(TakesOnly<rt::AlignmentValue, int, rt::AlignValue>(&rt::Label::SetAlignment));
+static_assert(TakesOnly<rt::BackStyleValue, int, rt::BorderStyleValue>(&rt::Label::SetBackStyle));
+static_assert(TakesOnly<rt::CheckBoxValue, int, bool>(&rt::CheckBox::SetValue));
+static_assert(
+    TakesOnly<rt::BorderStyleValue, int, rt::FormBorderValue>(&rt::PictureBox::SetBorderStyle));
+static_assert(TakesOnly<rt::FormBorderValue, int, rt::BorderStyleValue>(&rt::Form::SetBorderStyle));
+static_assert(TakesOnly<rt::FormShowValue, int>(&rt::Form::Show));
 
 TEST(Val, ReadsTheLeadingDecimalNumber) {
   const std::vector<std::pair<const char*, double>> rows = {
@@ -165,28 +142,24 @@ class Probe final : public rt::Form {
   void Design() override {
     SetWidth(6000);
     SetHeight(4000);
+    auto place = [](rt::Control& c, int left, int top, int width, int height) {
+      c.Move(left, top);
+      c.SetWidth(width);
+      c.SetHeight(height);
+    };
     for (auto [box, left] : {std::pair{&a, 150}, std::pair{&b, 1500}}) {
-      box->Move(left, 150);
-      box->SetWidth(765);
-      box->SetHeight(765);
+      place(*box, left, 150, 765, 765);
       box->SetDragMode(rt::vbAutomatic);
     }
-    lbl.Move(150, 1500);
-    lbl.SetWidth(3000);
-    lbl.SetHeight(600);
-    panel.Move(1500, 1500);
-    panel.SetWidth(1500);
-    panel.SetHeight(1500);
+    place(lbl, 150, 1500, 3000, 600);
+    place(panel, 1500, 1500, 1500, 1500);
     chk.SetValue(rt::vbChecked);  // a design value raises nothing
     chk.SetCaption("Option");
-    chk.Move(150, 3000);
-    chk.SetWidth(1200);
-    chk.SetHeight(300);
-    cmd.Move(1500, 3000);
-    cmd.SetWidth(1200);
-    cmd.SetHeight(375);
+    place(chk, 150, 3000, 1200, 300);
+    place(cmd, 1500, 3000, 1200, 375);
     mnuItem.SetCaption("Item");
     tmr.SetInterval(500);
+    if (!icons.empty()) SetIcon(icons);
   }
   rt::PictureBox a{*this, "a"};
   rt::PictureBox b{*this, "b"};
@@ -202,6 +175,7 @@ class Probe final : public rt::Form {
   std::function<void()> onTick;
   std::vector<std::string> events;
   std::string cancelOn;
+  std::vector<std::string> icons;  // set at design when there are any
 };
 
 class ProbeTest : public ::testing::Test {
@@ -311,6 +285,37 @@ TEST_F(ProbeTest, UnloadRestoresDesignValuesAtTheNextLoad) {
   EXPECT_EQ(p.a.Tag(), "") << "touching a control loads its window again";
   EXPECT_TRUE(p.IsLoaded());
   EXPECT_EQ(p.chk.Value(), 1);
+  p.Show();
+}
+
+TEST_F(ProbeTest, AReloadedFormShowsOnlyTheIconsItsNewLoadSets) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto icon = [&](int size) {
+    const QString path = dir.filePath(QString("icon-%1.png").arg(size));
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    EXPECT_TRUE(image.save(path));
+    return path.toStdString();
+  };
+  const std::string small = icon(16), medium = icon(32), large = icon(48);
+  auto sizes = [&] { return rt::testing::WindowOf(p)->windowIcon().availableSizes(); };
+  const QList<QSize> none = QIcon().availableSizes();
+  const std::vector<std::tuple<const char*, std::vector<std::string>, QList<QSize>>> rows = {
+      {"other icons", {large}, {QSize(48, 48)}},
+      {"no icons", {}, none},
+  };
+  for (const auto& [name, second, expected] : rows) {
+    SCOPED_TRACE(name);
+    p.Unload();
+    p.icons = {small, medium};
+    p.Load();
+    ASSERT_EQ(sizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+    p.Unload();
+    p.icons = second;
+    p.Load();
+    EXPECT_EQ(sizes(), expected);
+  }
   p.Show();
 }
 

@@ -9,8 +9,8 @@
 #include <QWindow>
 
 #include "runtime/basic.h"
-#include "runtime/qt_testing.h"
-#include "runtime/testing.h"
+#include "runtime/testing/qt_testing.h"
+#include "runtime/testing/testing.h"
 #include "tests/support/harness.h"
 #include "tests/support/started_game.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "runtime/app.h"
-#include "runtime/heif.h"
+#include "runtime/internal/heif.h"
 #include "runtime/picture.h"
 #include "tests/support/harness.h"
 

@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "runtime/basic.h"
-#include "runtime/qt_testing.h"
-#include "runtime/testing.h"
+#include "runtime/testing/qt_testing.h"
+#include "runtime/testing/testing.h"
 
 namespace {
 QtMessageHandler standardHandler = nullptr;

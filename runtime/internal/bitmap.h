@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "runtime/cut.h"
+#include "runtime/internal/cut.h"
 #include "runtime/picture.h"
 
 class QImage;

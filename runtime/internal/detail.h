@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "runtime/basic.h"
-#include "runtime/cut.h"
 #include "runtime/forms.h"
+#include "runtime/internal/cut.h"
 #include "runtime/picture.h"
 
 class QEventLoop;
@@ -92,7 +92,6 @@ struct TimerImpl {
   bool enabled = false;
   int interval = 0;
   bool inTick = false;
-  long long dueMs = 0;  // on the manual clock
 };
 
 class FormWindow;
@@ -106,28 +105,33 @@ struct DragTracker {
   bool overForm = false;
 };
 
-struct FormImpl {
-  std::vector<Control*> controls;
-  std::vector<Menu*> menus;
-  std::vector<Timer*> timers;
-  std::vector<Line*> lines;
-  bool loaded = false;
-  bool designing = false;  // design values raise no events
+// What the design and the code set on a form, from its defaults again at every load: Load
+// assigns it whole, so nothing set in one load outlives its unload.
+struct FormSettings {
   std::string caption;
-  int left = 0, top = 0, width = 0, height = 0;
+  int left = 0, top = 0, width = 4800, height = 3600;
   bool positioned = false;
   Color back = vbButtonFace;
   FormBorderValue borderStyle = vbFormFixedSingle;
   StartUpPositionValue startUpPosition = vbStartUpManual;
   std::vector<std::string> iconFiles;
   std::vector<Control*> tabOrder;
+  bool keyPreview = false;
+};
+
+struct FormImpl : FormSettings {
+  std::vector<Control*> controls;
+  std::vector<Menu*> menus;
+  std::vector<Timer*> timers;
+  std::vector<Line*> lines;
+  bool loaded = false;
+  bool designing = false;  // design values raise no events
   QPointer<QWidget> window;
   QWidget* client = nullptr;
   QMenuBar* menuBar = nullptr;
   QWidget* outline = nullptr;
   DragTracker drag;
   std::vector<QEventLoop*> modalLoops;
-  bool keyPreview = false;
   QPointer<QWidget> announcer;  // made at the first announcement
 };
 

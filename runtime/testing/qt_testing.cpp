@@ -1,7 +1,7 @@
 // The Qt objects behind the runtime's windows, controls and menus, for tests.
-#include "runtime/qt_testing.h"
+#include "runtime/testing/qt_testing.h"
 
-#include "runtime/detail.h"
+#include "runtime/internal/detail.h"
 
 namespace rt::testing {
 QWidget* WidgetOf(const Control& c) {
