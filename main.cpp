@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <string>
 
+#include "build.h"
 #include "runtime/app.h"
 #include "ui/about/frmAbout.h"
 #include "ui/main/frmPicturePuzzle.h"
-#include "version.h"
 
 int main(int argc, char** argv) {
   const rt::ProgramInfo info{

@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "build.h"
 #include "picture/kept.h"
 #include "runtime/basic.h"
 #include "runtime/picture.h"
-#include "version.h"
 
 namespace {
 constexpr rt::Color LightCyan = 0x00FFFFC0;
