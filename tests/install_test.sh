@@ -69,7 +69,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 # A second install from the same build folder, into a prefix that did not exist.
 cmake --install "$build" --prefix "$work/elsewhere/usr" >/dev/null
 # Put there by the player after the install, in a folder the install made.
-echo other >"$prefix/share/icons/hicolor/48x48/apps/other.png"
+own=${sizes[0]}x${sizes[0]}
+echo other >"$prefix/share/icons/hicolor/$own/apps/other.png"
 # A file the uninstall cannot remove, even as root: a folder has taken the man page's name.
 man=$prefix/share/man/man6/tavro-puzzle.6
 rm "$man"
@@ -86,8 +87,8 @@ cmake --build "$build" --target uninstall >"$work/uninstall.log" 2>&1 ||
   fail "the uninstall, run again, failed: $(cat "$work/uninstall.log")"
 left=$(cd "$home" && find . | LC_ALL=C sort | tr '\n' ' ')
 expected=". ./.local ./.local/share ./.local/share/applications ./.local/share/applications/player.desktop \
-./.local/share/icons ./.local/share/icons/hicolor ./.local/share/icons/hicolor/48x48 \
-./.local/share/icons/hicolor/48x48/apps ./.local/share/icons/hicolor/48x48/apps/other.png "
+./.local/share/icons ./.local/share/icons/hicolor ./.local/share/icons/hicolor/$own \
+./.local/share/icons/hicolor/$own/apps ./.local/share/icons/hicolor/$own/apps/other.png "
 [ "$left" = "$expected" ] || fail "the uninstall left in the home: $left; expected only: $expected"
 [ ! -e "$work/elsewhere" ] || fail "the uninstall left the second install: $(find "$work/elsewhere")"
 echo "install_test: 1 passed, 0 failed"
