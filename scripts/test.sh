@@ -44,7 +44,7 @@ grep -E '^Done ' build-san/fuzz.log || true
 # Every file of a build folder with its checksum, but ctest's own records: the tests work on
 # copies, and a test that changed the build's program or pictures would change what the next
 # run, or a player of the build folder, starts with.
-snapshot() { (cd "$1" && find . -path ./Testing -prune -o -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum); }
+snapshot() { (cd "$1" && find . -path ./Testing -prune -o -type f -print0 | LC_ALL=C sort -z | xargs -0 -r sha256sum); }
 unchanged() {
   diff "$scratch/$1.before" <(snapshot "$1") >"$scratch/$1.diff" ||
     { cat "$scratch/$1.diff"; echo "The suite changed files in $1/ (< before, > after)"; exit 1; }
