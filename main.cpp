@@ -2,13 +2,14 @@
 #include <cstdio>
 #include <string>
 
+#include "build.h"
 #include "runtime/app.h"
 #include "ui/about/frmAbout.h"
 #include "ui/main/frmPicturePuzzle.h"
 
 int main(int argc, char** argv) {
   const rt::ProgramInfo info{
-      "Tavro Puzzle", "tavro-puzzle", "1.01",
+      "Tavro Puzzle", "tavro-puzzle", TavroVersion,
       "A 4 x 4 sliding picture puzzle: put fifteen tiles back in order, with "
       "numbers or the pieces of your own picture.",
       "org.tavropuzzle.TavroPuzzle"};

@@ -9,6 +9,7 @@
 #include <QRadialGradient>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -61,21 +62,17 @@ QImage DefaultPicture() {
     for (int i = -2; i <= 2; ++i)
       p.drawEllipse(QPointF(cx + i * r * 0.8, cy + std::abs(i) * 5), r, r * 0.8);
   }
-  // Hills and an olive tree at the bottom.
-  QPainterPath far;
-  far.moveTo(0, 460);
-  far.cubicTo(150, 400, 300, 470, 600, 420);
-  far.lineTo(600, 600);
-  far.lineTo(0, 600);
-  p.setBrush(QColor(110, 150, 90));
-  p.drawPath(far);
-  QPainterPath near;
-  near.moveTo(0, 540);
-  near.cubicTo(200, 480, 380, 560, 600, 500);
-  near.lineTo(600, 600);
-  near.lineTo(0, 600);
-  p.setBrush(QColor(70, 120, 60));
-  p.drawPath(near);
+  // Hills and an olive tree at the bottom; a hill is a curve from edge to edge, filled down.
+  auto hill = [&](QPointF from, QPointF c1, QPointF c2, QPointF to, QColor colour) {
+    QPainterPath path(from);
+    path.cubicTo(c1, c2, to);
+    path.lineTo(n, n);
+    path.lineTo(0, n);
+    p.setBrush(colour);
+    p.drawPath(path);
+  };
+  hill({0, 460}, {150, 400}, {300, 470}, {600, 420}, QColor(110, 150, 90));
+  hill({0, 540}, {200, 480}, {380, 560}, {600, 500}, QColor(70, 120, 60));
   p.setBrush(QColor(90, 60, 35));
   p.drawRect(QRectF(78, 450, 14, 70));
   p.setBrush(QColor(60, 100, 50));
@@ -273,11 +270,25 @@ QImage Emblem() {
 
 }  // namespace
 
+// The icon sizes come from the build's list, one argument each.
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
+  QList<int> sizes;
+  for (const QString& argument : app.arguments().mid(1)) {
+    bool ok = false;
+    const int size = argument.toInt(&ok);
+    if (!ok || size < 1 || size > 1024) {
+      std::fprintf(stderr, "make_assets: '%s' is not an icon size\n", qPrintable(argument));
+      return 2;
+    }
+    sizes << size;
+  }
+  if (sizes.isEmpty()) {
+    std::fprintf(stderr, "usage: make_assets icon-size...\n");
+    return 2;
+  }
   DefaultPicture().save("Dove.jpg", "JPEG", 90);
-  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-    Globe(size).save(QString("tavro-puzzle-%1.png").arg(size));
+  for (int size : sizes) Globe(size).save(QString("tavro-puzzle-%1.png").arg(size));
   QFile svg("tavro-puzzle.svg");
   if (!svg.open(QIODevice::WriteOnly) || svg.write(GlobeSvg()) < 0) return 1;
   Artwork().save("about-art.png");

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "build.h"
 #include "runtime/basic.h"
 #include "runtime/files.h"
 
@@ -35,7 +36,7 @@ std::string StartupPicturePath() {
 
 std::vector<std::string> ShippedIcons() {
   std::vector<std::string> files;
-  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+  for (int size : TavroIconSizes)
     files.push_back(ShippedFile("tavro-puzzle-" + std::to_string(size) + ".png"));
   return files;
 }

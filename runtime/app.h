@@ -13,7 +13,7 @@ class Form;
 struct ProgramInfo {
   std::string name;         // "Tavro Puzzle"
   std::string command;      // "tavro-puzzle"
-  std::string version;      // "1.01"
+  std::string version;      // "major.minor", as --version prints it
   std::string description;  // one line for --help
   std::string desktopId;    // the desktop entry's name without ".desktop"
 };

@@ -11,8 +11,10 @@ packages=(
   qt6-base-dev libjpeg62-turbo-dev libxcb1-dev libheif-dev qt6-image-formats-plugins
   fontconfig fonts-dejavu-core fonts-liberation
 )
-# dpkg-buildpackage checks for build-essential itself, whatever else is there.
-package=(build-essential dpkg-dev debhelper lintian)
+# dpkg-buildpackage checks for build-essential itself, whatever else is there; the package
+# build runs the tests that need no display, with what debian/control lists for them.
+package=(build-essential dpkg-dev debhelper lintian
+         libgtest-dev libheif-examples imagemagick desktop-file-utils appstream)
 # The format check and the package list their files with git in a clone; a tarball does without.
 [ -e .git ] && package+=(git)
 case "${1:-}" in

@@ -8,7 +8,8 @@ scripts/deps.sh --package
 out=$PWD/build-deb
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-src=$work/tavro-puzzle-1.01
+# The changelog's version, which the suite checks against the build's.
+src=$work/tavro-puzzle-$(dpkg-parsechangelog -l debian/changelog -S Version)
 mkdir -p "$src"
 # What git tracks, and new files not yet added, without the build folders; in a tarball of
 # the tree, everything but the build folders.

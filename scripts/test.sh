@@ -3,8 +3,8 @@
 # for players, a one-minute fuzz run, the suite again under AddressSanitizer,
 # UndefinedBehaviorSanitizer and LeakSanitizer, and the picture tests and fuzz regressions
 # under Valgrind's memcheck, which sees what AddressSanitizer does not: pixels read from memory
-# nothing wrote; then the desktop entry, the metainfo and the Debian package through their
-# validators and lintian. The window tests start their own Xvfb. It builds through the presets
+# nothing wrote; then the Debian package through lintian. The suite leaves the build folders as
+# it found them. The window tests start their own Xvfb. It builds through the presets
 # "ci" and "sanitizers" in folders of its own (build-test/, build-san/), and a compiler warning
 # fails the build.
 set -euo pipefail
@@ -47,10 +47,22 @@ if ! build-san/complete_fuzz -max_total_time=30 -artifact_prefix=build-san/ "$co
   exit 1
 fi
 
+# Every file of a build folder with its checksum, but ctest's own records: the tests work on
+# copies, and a test that changed the build's program or pictures would change what the next
+# run, or a player of the build folder, starts with.
+snapshot() { (cd "$1" && find . -path ./Testing -prune -o -type f -print0 | LC_ALL=C sort -z | xargs -0 -r sha256sum); }
+unchanged() {
+  diff "$scratch/$1.before" <(snapshot "$1") >"$scratch/$1.diff" ||
+    { cat "$scratch/$1.diff"; echo "The suite changed files in $1/ (< before, > after)"; exit 1; }
+}
+snapshot build-san >"$scratch/build-san.before"
+snapshot build-test >"$scratch/build-test.before"
 echo "The suite under the sanitizers:"
 ctest --preset sanitizers -j"$jobs"
+unchanged build-san
 echo "The suite as built for players:"
 ctest --preset ci -j"$jobs"
+unchanged build-test
 
 echo "The picture tests and the fuzz regressions under Valgrind's memcheck:"
 # Qt's regular expressions run compiled code that memcheck cannot follow; interpreted, they
@@ -83,9 +95,7 @@ done
 [ $memcheck_failed -eq 0 ] || { echo "memcheck found a fault in the picture tests"; exit 1; }
 grep -h -E '^\[  PASSED  \]' "$scratch"/memcheck-*.log
 echo "Valgrind: $((SECONDS - start)) s"
+unchanged build-test
 
-echo "The desktop entry and the AppStream metainfo:"
-desktop-file-validate assets/*.desktop
-appstreamcli validate --no-net assets/*.metainfo.xml
 echo "The Debian package, through lintian:"
 scripts/package.sh

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Installs into a fresh prefix and checks that a desktop finds everything and that the entry
-# and the metainfo are valid; installs again over a kept picture and checks that the picture
+# and the metainfo are the validated ones of the sources, the entry starting the installed
+# program; installs again over a kept picture and checks that the picture
 # stays; uninstalls and checks that what the install made is gone and what was there before,
 # or was put there since, stays; and that an uninstall that cannot remove a file says so.
 # The install runs from a build folder of its own, configured from the sources with the
 # program copied in, so the build folder under test keeps no record of it.
-# Usage: install_test.sh program source-folder
+# Usage: install_test.sh program source-folder icon-size...
 set -euo pipefail
 program=$1
 source=$2
+shift 2
+sizes=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "install_test: $*"; exit 1; }
+[ ${#sizes[@]} -gt 0 ] || fail "no icon sizes given"
 build=$work/build
 cmake -S "$source" -B "$build" -DBUILD_TESTING=OFF -DTAVRO_BENCH=OFF >"$work/configure.log" 2>&1 ||
   { cat "$work/configure.log"; fail "could not configure a build folder"; }
@@ -27,13 +31,13 @@ files=(lib/tavro-puzzle/tavro-puzzle lib/tavro-puzzle/Dove.jpg lib/tavro-puzzle/
        lib/tavro-puzzle/about-emblem.bmp share/applications/$id.desktop
        share/metainfo/$id.metainfo.xml share/man/man6/tavro-puzzle.6
        share/icons/hicolor/scalable/apps/$id.svg share/doc/tavro-puzzle/LICENSE)
-for size in 16 22 24 32 48 64 128 256; do
+for size in "${sizes[@]}"; do
   files+=(lib/tavro-puzzle/tavro-puzzle-$size.png share/icons/hicolor/${size}x$size/apps/$id.png)
 done
 for f in "${files[@]}"; do
   [ -e "$prefix/$f" ] || fail "missing $f"
 done
-for size in 16 22 24 32 48 64 128 256; do
+for size in "${sizes[@]}"; do
   [ "$(identify -format '%wx%h' "$prefix/share/icons/hicolor/${size}x$size/apps/$id.png" 2>/dev/null || echo "${size}x$size")" = "${size}x$size" ] ||
     fail "the ${size}x$size icon has another size"
 done
@@ -42,17 +46,20 @@ done
 entry=$prefix/share/applications/$id.desktop
 grep -qx "Exec=$prefix/bin/tavro-puzzle" "$entry" || fail "the desktop entry does not start the installed program"
 grep -qx "Icon=$id" "$entry" || fail "no icon named"
-if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$entry" || fail "invalid desktop entry"; fi
+# The sources' entry and metainfo pass the validators (desktop_entry_test, metainfo_test): the
+# install may change nothing else, or an invalid file could reach the desktop.
+diff -u <(grep -v -E '^(Try)?Exec=' "$source/assets/$id.desktop") <(grep -v -E '^(Try)?Exec=' "$entry") ||
+  fail "the install changed the desktop entry beyond its Exec lines"
+[ "$(grep -c -E '^(Try)?Exec=' "$entry")" = "$(grep -c -E '^(Try)?Exec=' "$source/assets/$id.desktop")" ] ||
+  fail "the install added or dropped an Exec line of the desktop entry"
+cmp "$source/assets/$id.metainfo.xml" "$prefix/share/metainfo/$id.metainfo.xml" ||
+  fail "the installed metainfo is not the sources' own"
 # The arrow keys play the whole game: a software centre that lists the game for keyboard players
 # learns it from the metainfo, a reader of the manual page from its description.
 grep -q '<control>keyboard</control>' "$prefix/share/metainfo/$id.metainfo.xml" ||
   fail "the metainfo does not say the game is played by keyboard too"
 grep -qi 'arrow key' "$prefix/share/man/man6/tavro-puzzle.6" || fail "the manual page leaves out the arrow keys"
 grep -q 'F10' "$prefix/share/man/man6/tavro-puzzle.6" || fail "the manual page leaves out F10 for the menus"
-if command -v appstreamcli >/dev/null; then
-  appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >/dev/null ||
-    fail "invalid metainfo: $(appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml")"
-fi
 
 printf 'BM the player picture' > "$prefix/lib/tavro-puzzle/Dove.jpg"
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -62,7 +69,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 # A second install from the same build folder, into a prefix that did not exist.
 cmake --install "$build" --prefix "$work/elsewhere/usr" >/dev/null
 # Put there by the player after the install, in a folder the install made.
-echo other >"$prefix/share/icons/hicolor/48x48/apps/other.png"
+own=${sizes[0]}x${sizes[0]}
+echo other >"$prefix/share/icons/hicolor/$own/apps/other.png"
 # A file the uninstall cannot remove, even as root: a folder has taken the man page's name.
 man=$prefix/share/man/man6/tavro-puzzle.6
 rm "$man"
@@ -79,8 +87,8 @@ cmake --build "$build" --target uninstall >"$work/uninstall.log" 2>&1 ||
   fail "the uninstall, run again, failed: $(cat "$work/uninstall.log")"
 left=$(cd "$home" && find . | LC_ALL=C sort | tr '\n' ' ')
 expected=". ./.local ./.local/share ./.local/share/applications ./.local/share/applications/player.desktop \
-./.local/share/icons ./.local/share/icons/hicolor ./.local/share/icons/hicolor/48x48 \
-./.local/share/icons/hicolor/48x48/apps ./.local/share/icons/hicolor/48x48/apps/other.png "
+./.local/share/icons ./.local/share/icons/hicolor ./.local/share/icons/hicolor/$own \
+./.local/share/icons/hicolor/$own/apps ./.local/share/icons/hicolor/$own/apps/other.png "
 [ "$left" = "$expected" ] || fail "the uninstall left in the home: $left; expected only: $expected"
 [ ! -e "$work/elsewhere" ] || fail "the uninstall left the second install: $(find "$work/elsewhere")"
 echo "install_test: 1 passed, 0 failed"

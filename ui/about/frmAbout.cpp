@@ -1,6 +1,9 @@
 // The About window's controls at creation and its three commands.
 #include "ui/about/frmAbout.h"
 
+#include <string>
+
+#include "build.h"
 #include "picture/kept.h"
 #include "runtime/basic.h"
 #include "runtime/picture.h"
@@ -83,9 +86,10 @@ void frmAbout::Design() {
     rt::Color fore;
     rt::AlignmentValue alignment;
   };
+  const std::string version = std::string("Version ") + TavroVersion;
   for (const Text& t : {
            Text{lblTitle, "Tavro Puzzle", boldLarge, Blue, rt::vbCenter},
-           Text{lblVersion, "Version 1.01", plain, Blue, rt::vbLeftJustify},
+           Text{lblVersion, version.c_str(), plain, Blue, rt::vbLeftJustify},
            Text{lblCopyright(1), "Written by the Tavro Puzzle developers", plain, Black,
                 rt::vbLeftJustify},
            Text{lblCopyright(2), "Made by the Tavro Puzzle project, 2026", plain, Black,
