@@ -116,12 +116,12 @@ TEST_P(EveryTheme, CaptionsAndBoxOutlinesStandOutFromTheirBackgrounds) {
 
 INSTANTIATE_TEST_SUITE_P(
     , EveryTheme,
-    ::testing::Values(
-        Theme{"light", QPalette(QColor(239, 239, 239))},
-        Theme{"dark", Colours(QColor(0x35, 0x35, 0x35), QColor(0xee, 0xee, 0xec),
-                              QColor(0x2d, 0x2d, 0x2d), QColor(0x15, 0x53, 0x9e))},
-        Theme{"high_contrast", Colours(Qt::white, Qt::black, Qt::white, Qt::black)},
-        Theme{"high_contrast_inverse", Colours(Qt::black, Qt::white, Qt::black, Qt::yellow)}),
+    ::testing::Values(Theme{"light", QPalette(QColor(239, 239, 239))},
+                      Theme{"dark", Colours(QColor(0x35, 0x35, 0x35), QColor(0xee, 0xee, 0xec),
+                                            QColor(0x2d, 0x2d, 0x2d), QColor(0x15, 0x53, 0x9e))},
+                      Theme{"high_contrast", Colours(Qt::white, Qt::black, Qt::white, Qt::black)},
+                      Theme{"high_contrast_inverse",
+                            Colours(Qt::black, Qt::white, Qt::black, Qt::yellow)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class FocusMark : public StartedGame {

@@ -70,7 +70,8 @@ class InLanguage : public ::testing::TestWithParam<const char*> {
       // The access keys of what shows at once are all different.
       const size_t amp = caption.find('&');
       if (amp == std::string::npos || amp + 1 >= caption.size()) continue;
-      const char key = static_cast<char>(std::tolower(static_cast<unsigned char>(caption[amp + 1])));
+      const char key =
+          static_cast<char>(std::tolower(static_cast<unsigned char>(caption[amp + 1])));
       EXPECT_TRUE(keys.insert(key).second) << state << ": access key '" << key << "' twice";
     }
   }
@@ -81,8 +82,8 @@ class InLanguage : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(InLanguage, EveryCaptionFitsItsControlInEveryStateOfBothWindows) {
-  ExpectFits({&f.cmdStart, &f.cmdLoadPic, &f.cmdExit, &f.chkDispLoadPic, &f.chkUsePic,
-              &f.lblMoves, &f.lblDuration},
+  ExpectFits({&f.cmdStart, &f.cmdLoadPic, &f.cmdExit, &f.chkDispLoadPic, &f.chkUsePic, &f.lblMoves,
+              &f.lblDuration},
              "stopped");
   ClickButton(f.cmdStart);
   ExpectFits({&f.cmdStart, &f.cmdStop, &f.cmdExit, &f.chkDispLoadPic, &f.lblMoves, &f.lblDuration},
@@ -90,10 +91,10 @@ TEST_P(InLanguage, EveryCaptionFitsItsControlInEveryStateOfBothWindows) {
   bool shown = false;
   game.host.onModal = [&](rt::Form&) {
     shown = true;
-    ExpectFits({&about.cmdOK, &about.cmdInfo, &about.lblTitle, &about.lblVersion,
-                &about.lblCopyright(1), &about.lblCopyright(2), &about.lblCopyright(3),
-                &about.lblInfo(0)},
-               "About");
+    ExpectFits(
+        {&about.cmdOK, &about.cmdInfo, &about.lblTitle, &about.lblVersion, &about.lblCopyright(1),
+         &about.lblCopyright(2), &about.lblCopyright(3), &about.lblInfo(0)},
+        "About");
     ClickButton(about.cmdInfo);
     ExpectFits({&about.lblInfo(1), &about.lblInfo(2), &about.lblInfo(3)}, "About, More Info");
   };
@@ -104,9 +105,9 @@ TEST_P(InLanguage, EveryCaptionFitsItsControlInEveryStateOfBothWindows) {
 TEST_P(InLanguage, EveryTextShowsInTheLanguage) {
   if (std::string(GetParam()).empty()) GTEST_SKIP() << "English is the source";
   // The name of the game and the numbers stay; everything else is said the language's way.
-  for (const rt::Control* c : std::vector<const rt::Control*>{
-           &f.cmdStart, &f.cmdLoadPic, &f.cmdExit, &f.chkDispLoadPic, &f.chkUsePic, &f.lblMoves,
-           &f.lblDuration, &f.cmdStop}) {
+  for (const rt::Control* c :
+       std::vector<const rt::Control*>{&f.cmdStart, &f.cmdLoadPic, &f.cmdExit, &f.chkDispLoadPic,
+                                       &f.chkUsePic, &f.lblMoves, &f.lblDuration, &f.cmdStop}) {
     SCOPED_TRACE(c->Name());
     EXPECT_NE(CaptionOf(*c), "");
   }
