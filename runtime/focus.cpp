@@ -40,7 +40,10 @@ class InputWatcher final : public QObject {
 void SetKeyboardInUse(bool on) {
   if (keyboardInUse == on) return;
   keyboardInUse = on;
-  if (QWidget* focused = QApplication::focusWidget()) focused->update();
+  if (QWidget* focused = QApplication::focusWidget()) {
+    focused->update();
+    if (focused->parentWidget()) focused->parentWidget()->update(focused->geometry());
+  }
 }
 
 void InstallFocusMarks() {
@@ -48,9 +51,26 @@ void InstallFocusMarks() {
   if (watcher || !qApp) return;
   watcher = new InputWatcher(qApp);
   qApp->installEventFilter(watcher);
+  // The controls around the one that takes or loses the focus repaint too: one may cover it.
+  QObject::connect(qApp, &QApplication::focusChanged, watcher, [](QWidget* old, QWidget* now) {
+    for (QWidget* w : {old, now})
+      if (w && w->parentWidget() && keyboardInUse) w->parentWidget()->update(w->geometry());
+  });
 }
 
-bool FocusMarked(const QWidget* w) { return keyboardInUse && w->hasFocus(); }
+bool FocusMarked(const QWidget* w) {
+  if (!keyboardInUse) return false;
+  if (w->hasFocus()) return true;
+  // A picture box under another cannot be seen: the one over it wears its mark, as a place
+  // under a tile reads as the tile.
+  const QWidget* focused = QApplication::focusWidget();
+  if (!focused || !IsPictureWidget(w) || !IsPictureWidget(focused) ||
+      focused->parentWidget() != w->parentWidget() || !w->geometry().contains(focused->geometry()))
+    return false;
+  const QObjectList& siblings = w->parentWidget()->children();
+  return siblings.indexOf(const_cast<QWidget*>(w)) >
+         siblings.indexOf(const_cast<QWidget*>(focused));
+}
 
 void DrawFocusMark(QPainter& p, const QRect& inside) {
   // Black between two white lines: whatever lies around it, light or dark, picture or colour,

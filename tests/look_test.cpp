@@ -176,6 +176,18 @@ TEST_F(FocusMark, ShowsWhenTheKeyboardBringsTheFocusAndNeverInPlayByMouse) {
   EXPECT_FALSE(Marked(GrabClient(f), moved));
 }
 
+TEST_F(FocusMark, APlaceUnderATileThatTabReachesIsMarkedOnTheTile) {
+  QWidget* place = rt::testing::WidgetOf(f.picHolder(1));
+  for (int i = 0; i < 60 && QApplication::focusWidget() != place; ++i)
+    QTest::keyClick(Window(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), place);
+  const QImage shot = GrabClient(f);
+  EXPECT_TRUE(Marked(shot, f.picImage(1)));
+  EXPECT_FALSE(Marked(shot, f.picImage(0)));
+  QTest::keyClick(Window(), Qt::Key_Tab);
+  EXPECT_FALSE(Marked(GrabClient(f), f.picImage(1))) << "the mark leaves with the focus";
+}
+
 TEST_F(FocusMark, AButtonReachedByTabIsRingedInTheThemesButtonText) {
   QWidget* start = rt::testing::WidgetOf(f.cmdStart);
   for (int i = 0; i < 60 && QApplication::focusWidget() != start; ++i)
