@@ -17,8 +17,8 @@ import time
 
 sys.dont_write_bytecode = True  # nothing written into the sources
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
-from desktop import (PATIENCE, OrcaSession, Timeout, descendants, find_frame, orca_alone,  # noqa: E402
-                     wait_until, where, window, window_gone)
+from desktop import (PATIENCE, OrcaSession, Timeout, descendants, find_frame,  # noqa: E402
+                     orca_alone, wait_until, where, window, window_gone)
 
 orca_alone(kept=["ORCA_TEST_KEEP_LOG"])
 program, assets = sys.argv[1], sys.argv[2]

@@ -254,7 +254,8 @@ def _run_as(uid, sudo, folder, kept):
            "NSS_WRAPPER_GROUP": os.path.join(folder, "group")}
     # An account only the D-Bus daemons see (accounts(uid)); the accessibility bus lets root in.
     with open(env["NSS_WRAPPER_PASSWD"], "w") as f:
-        f.write(f"root:x:0:0:root:/root:/bin/sh\ntavro-orca:x:{uid}:{uid}:Orca test:{env['HOME']}:/bin/sh\n")
+        f.write(f"root:x:0:0:root:/root:/bin/sh\n"
+                f"tavro-orca:x:{uid}:{uid}:Orca test:{env['HOME']}:/bin/sh\n")
     with open(env["NSS_WRAPPER_GROUP"], "w") as f:
         f.write(f"root:x:0:\ntavro-orca:x:{uid}:\n")
     for name in ("home", "tmp", "run", "kept"):
@@ -381,7 +382,8 @@ class OrcaSession:
         self.close()
 
     def start(self, args, **kw):
-        p = subprocess.Popen(args, env=kw.pop("env", self.env), stdout=kw.pop("stdout", subprocess.DEVNULL),
+        p = subprocess.Popen(args, env=kw.pop("env", self.env),
+                             stdout=kw.pop("stdout", subprocess.DEVNULL),
                              stderr=kw.pop("stderr", subprocess.DEVNULL), **kw)
         self.procs.append(p)
         return p
