@@ -1,7 +1,6 @@
 # The X display, the windows, the accessibility tree and a listening Orca for the tests that
 # drive the real program from Python. The display comes from x-server.sh, as the shell scripts'
 # from their library: one way to start Xvfb and openbox, and one message when they do not come up.
-import fcntl
 import grp
 import os
 import pwd
@@ -124,10 +123,11 @@ def where(h):
 # session of one user stays silent. A test that listens to Orca therefore runs as a user of its
 # own when it may (as root, or with sudo that asks no password): an unused uid with its own
 # home, runtime and temporary folders, made for the run and removed afterwards with every
-# process of that uid. Without those rights the Orca tests of one user take turns on a lock.
+# process of that uid. Without those rights the Orca tests of one user take turns.
 OWN_UIDS = range(1_950_000_000, 1_950_000_200)  # above what useradd, subuids and systemd give out
 OWN_USER = "TAVRO_ORCA_USER"  # set in the run as the user of its own: the folder it lives in
-TURN_LOCK = f"/tmp/tavro-orca-turn-{os.getuid()}.lock"
+# Names in the abstract socket namespace hold a uid or a turn: they go with their process.
+TURN = f"\0tavro-orca-turn-{os.getuid()}"
 TURN_WAIT = 1800
 _turn = None
 
@@ -198,8 +198,7 @@ def _processes_of(uid):
 
 
 def _claim_uid():
-    """An id that no account, group or process has, held against other runs by a name in the
-    abstract socket namespace, which goes with the process however it ends."""
+    """An id that no account, group or process has, held against other runs."""
     for uid in OWN_UIDS:
         try:
             pwd.getpwuid(uid)
@@ -315,32 +314,25 @@ def _end_with_caller(folder):
 
 
 def _take_turn():
-    """Waits for the lock the Orca tests of a user without root take turns on, and keeps it
-    while the process lives; fails when an Orca of this user runs all the same."""
+    """Waits for the turn the Orca tests of a user without root take, and keeps it while the
+    process lives; fails when an Orca of this user runs all the same."""
     global _turn
-    try:
-        fd = os.open(TURN_LOCK, os.O_RDONLY)
-    except FileNotFoundError:
-        try:
-            fd = os.open(TURN_LOCK, os.O_RDONLY | os.O_CREAT | os.O_EXCL, 0o644)
-            os.fchmod(fd, 0o644)
-        except FileExistsError:
-            fd = os.open(TURN_LOCK, os.O_RDONLY)
+    _turn = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
 
     def take():
         try:
-            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            _turn.bind(TURN)
             return True
-        except BlockingIOError:
+        except OSError:
             return False
 
     if not take():
         print(f"orca_alone: without root or sudo this test runs no Orca beside another of its "
-              f"user; waiting up to {TURN_WAIT // 60} min for the other Orca test to end "
-              f"(lock {TURN_LOCK})", flush=True)
+              f"user; waiting up to {TURN_WAIT // 60} min for the other Orca test to end",
+              flush=True)
         if not wait_for(take, TURN_WAIT, step=0.5):
-            raise SystemExit(f"orca_alone: {TURN_LOCK} still held after {TURN_WAIT} s")
-    _turn = fd
+            raise SystemExit(f"orca_alone: another Orca test of this user still runs after "
+                             f"{TURN_WAIT} s")
     others = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
                             capture_output=True, text=True).stdout.split()
     if others:
