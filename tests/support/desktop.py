@@ -1,6 +1,7 @@
 # The X display, the windows, the accessibility tree and a listening Orca for the tests that
 # drive the real program from Python. The display comes from x-server.sh, as the shell scripts'
 # from their library: one way to start Xvfb and openbox, and one message when they do not come up.
+import atexit
 import grp
 import os
 import pwd
@@ -304,9 +305,10 @@ def _end_with_caller(folder):
 
     def remove():
         if orphaned:
+            if os.getuid() in OWN_UIDS:  # every process of the uid is this run's
+                os.kill(-1, signal.SIGKILL)
             shutil.rmtree(folder, ignore_errors=True)
 
-    import atexit
     orphaned = []
     atexit.register(remove)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("ended: the test that started it has gone"))
