@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # The real program played by keyboard with a real screen reader listening: Xvfb and openbox, a
-# private D-Bus session with the accessibility bus, speech-dispatcher with espeak-ng into a
-# null sound device, and Orca writing every utterance to its debug log, alone as its user on the
+# private D-Bus session with the accessibility bus, speech-dispatcher with a module that makes
+# no sound, and Orca writing every utterance to its debug log, alone as its user on the
 # machine. Each key goes once Orca has said what the last one should make it say; the whole log,
 # cut at each key Orca saw, is checked once Orca has exited.
 # Usage: orca_test.py PROGRAM ASSETS_FOLDER [--transcript]; --transcript prints what was said

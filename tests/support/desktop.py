@@ -354,7 +354,7 @@ def accounts(env):
 class OrcaSession:
     """A desktop with Orca listening, for a script made alone with its Orca by orca_alone:
     Xvfb and openbox, a private D-Bus session with the accessibility bus, speech-dispatcher with
-    espeak-ng into a null sound device, and Orca writing every utterance, key and command to its
+    a module that makes no sound, and Orca writing every utterance, key and command to its
     debug log line by line, which `lines` reads as it grows. `env` is the session's environment,
     for what the test starts in it with `start`; `close` ends all of it. Entered, it returns
     once Orca listens."""
@@ -440,11 +440,17 @@ class OrcaSession:
         # Without a sound card speech-dispatcher stops answering, and Orca with it.
         with open(os.path.join(home, ".asoundrc"), "w") as f:
             f.write("pcm.!default { type null }\nctl.!default { type hw card 0 }\n")
+        # Orca's log is what the tests read, so its speech goes to a module that makes no sound:
+        # speech-dispatcher 0.11 crashes now and then when Orca cuts short speech whose audio
+        # the server plays (the espeak-ng module's), and Orca then speaks no more.
         speechd = os.path.join(env["XDG_CONFIG_HOME"], "speech-dispatcher")
-        os.makedirs(speechd)
+        os.makedirs(os.path.join(speechd, "modules"))
         with open(os.path.join(speechd, "speechd.conf"), "w") as f:
-            f.write('DefaultModule espeak-ng\nAudioOutputMethod "alsa"\n'
-                    'AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"\n')
+            f.write('DefaultModule silent\nAudioOutputMethod "alsa"\n'
+                    'AddModule "silent" "sd_generic" "silent.conf"\n')
+        with open(os.path.join(speechd, "modules", "silent.conf"), "w") as f:
+            f.write('GenericExecuteSynth "true"\nGenericLanguage "en" "en" "utf-8"\n'
+                    'AddVoice "en" "MALE1" "en"\n')
         return env
 
     def lines(self):
