@@ -252,7 +252,8 @@ def _run_as(uid, sudo, folder, kept):
            "TMPDIR": os.path.join(folder, "tmp"), "XDG_RUNTIME_DIR": os.path.join(folder, "run"),
            "NSS_WRAPPER_PASSWD": os.path.join(folder, "passwd"),
            "NSS_WRAPPER_GROUP": os.path.join(folder, "group")}
-    # An account only the D-Bus daemons see (accounts(uid)); the accessibility bus lets root in.
+    # An account that only the D-Bus daemons look up (see accounts); the accessibility bus's
+    # configuration names root as well.
     with open(env["NSS_WRAPPER_PASSWD"], "w") as f:
         f.write(f"root:x:0:0:root:/root:/bin/sh\n"
                 f"tavro-orca:x:{uid}:{uid}:Orca test:{env['HOME']}:/bin/sh\n")
@@ -279,8 +280,10 @@ def _run_as(uid, sudo, folder, kept):
         except subprocess.TimeoutExpired:
             pass
     for inside, outside in back.items():
-        with open(outside, "wb") as f:
-            subprocess.run(sudo + ["cat", inside], stdout=f, stderr=subprocess.DEVNULL)
+        copy = subprocess.run(sudo + ["cat", inside], capture_output=True)
+        if copy.returncode == 0:
+            with open(outside, "wb") as f:
+                f.write(copy.stdout)
     return status
 
 
