@@ -7,7 +7,11 @@ void frmPicturePuzzle::cmdLoadPic_Click() {
   cdgOpen.FileName.clear();
   cdgOpen.ShowOpen();
   if (cdgOpen.FileName.empty()) return;
-  if (LoadPuzzlePicture(cdgOpen.FileName, true)) PaintTiles();
+  // The load holds the window for a moment: it starts once the window shows again without the
+  // dialog's image over it.
+  AfterRepaint([this, file = cdgOpen.FileName] {
+    if (LoadPuzzlePicture(file, true)) PaintTiles();
+  });
 }
 
 void frmPicturePuzzle::mnuSelectPicture_Click() { cmdLoadPic_Click(); }

@@ -47,6 +47,7 @@ class QtHost final : public Host {
                     grid->rowCount(), 0, 1, grid->columnCount());
     }
     box.exec();
+    detail::NoteCovering(&box);
     return vbOK;
   }
 
@@ -80,9 +81,9 @@ class QtHost final : public Host {
       for (int column = 1; column < details->header()->count(); ++column)
         details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     const int chosen = dialog.exec();
-    // The picture's load blocks the program for seconds: the windows the dialog covered are
-    // painted first, or its image stays over them meanwhile.
-    QGuiApplication::sync();
+    // Work that holds the program up after the dialog, such as the picture's load, waits until
+    // the windows it covered have been painted again, or its image stays over them meanwhile.
+    detail::NoteCovering(&dialog);
     if (chosen != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     lastFolder_ = dialog.directory().absolutePath();
     return dialog.selectedFiles().first().toStdString();
