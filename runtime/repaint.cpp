@@ -30,8 +30,8 @@ bool Composited(QWindow* window) {
   xcb_connection_t* c = x11->connection();
   const int screen = QGuiApplication::screens().indexOf(window->screen());
   const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen < 0 ? 0 : screen);
-  xcb_intern_atom_reply_t* atom =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
   if (!atom) return false;
   xcb_get_selection_owner_reply_t* owner =
       xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
@@ -83,7 +83,8 @@ class RepaintWatch final : public QObject {
     auto& f = FormAccess::Impl(*form_);
     if (e->type() == QEvent::Paint) {
       // A pixel of tolerance: at a fractional scale the regions round apart.
-      for (QRect r : static_cast<QPaintEvent*>(e)->region()) f.unpainted -= r.adjusted(-1, -1, 1, 1);
+      for (QRect r : static_cast<QPaintEvent*>(e)->region())
+        f.unpainted -= r.adjusted(-1, -1, 1, 1);
       painted_ = true;
     } else if (e->type() == QEvent::Expose) {
       if (!painted_ && watched_->isExposed()) f.unpainted = QRegion();
@@ -120,17 +121,24 @@ class RepaintWatch final : public QObject {
 };
 
 void NoteCovering(const QWidget* closing) {
-  if (!closing || QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  // The desktop's own dialog is another window, whose place the widget does not know.
+  if (!closing || closing->testAttribute(Qt::WA_DontShowOnScreen) ||
+      QGuiApplication::platformName() != QLatin1String("xcb"))
+    return;
   const QRect over = closing->frameGeometry();
   for (QWidget* w : QApplication::topLevelWidgets()) {
     Form* form = FormOfWindow(w);
     if (!form || w == closing || !w->isVisible() || !w->windowHandle()) continue;
     const QRect covered = over.intersected(w->geometry()).translated(-w->geometry().topLeft());
-    if (covered.isEmpty() || Composited(w->windowHandle())) continue;
-    auto& f = FormAccess::Impl(*form);
-    if (!f.repaintWatch) f.repaintWatch = new RepaintWatch(*form);
-    f.repaintWatch->Cover(covered);
+    if (!covered.isEmpty() && !Composited(w->windowHandle())) Cover(*form, covered);
   }
+}
+
+void Cover(Form& form, const QRegion& region) {
+  auto& f = FormAccess::Impl(form);
+  if (!f.loaded) return;
+  if (!f.repaintWatch) f.repaintWatch = new RepaintWatch(form);
+  f.repaintWatch->Cover(region);
 }
 
 void DropRepaintWatch(FormImpl& f, bool now) {

@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <ostream>
@@ -107,10 +108,10 @@ class Desktop {
     Tool("import", {"-display", x_.Name(), "-window", "root", file});
     return QImage(file).convertToFormat(QImage::Format_RGB32);
   }
-  void Type(const QString& window, const QString& text) {
+  void Type(const QString& window, const QString& text, bool enter = true) {
     Tool("xdotool", {"windowfocus", "--sync", window});
     Tool("xdotool", {"type", "--delay", "15", text});
-    Tool("xdotool", {"key", "Return"});
+    if (enter) Tool("xdotool", {"key", "Return"});
   }
   void Click(QPoint p) {
     Tool("xdotool",
@@ -514,9 +515,23 @@ TEST(UnderAWindowManager, TheDialogOpensOverTheGameAndLeavesNoImageOfItDuringALo
   EXPECT_LE(std::abs(offCentre.y()), 40) << "centred over the game: " << placed.y();
   ASSERT_FALSE(SameRegion(desktop.Screenshot(), before, tiles)) << "the dialog covers the tiles";
 
+  // On a busy machine the window manager takes the dialog's frame down late, after the program
+  // has gone on: held up here until the dialog itself has gone, it does so every time.
+  const pid_t wm =
+      desktop.Tool("xprop", {"-root", "_OPENBOX_PID"}).section('=', 1).trimmed().toInt();
+  ASSERT_GT(wm, 0) << "no window manager to hold up";
+  struct Resume {
+    pid_t pid;
+    ~Resume() { kill(pid, SIGCONT); }
+  } resume{wm};
+  desktop.Type(dialog, path, false);
+  ASSERT_EQ(kill(wm, SIGSTOP), 0);
+  desktop.Tool("xdotool", {"key", "Return"});
+  ASSERT_TRUE(WaitFor([&] { return !desktop.WindowShown(dialog); }, Desktop::Patience));
+  kill(wm, SIGCONT);
+
   // The kept picture appears when the load is over: the tiles must show clean before that.
   const QString kept = desktop.Folder() + "/Dove.jpg";
-  desktop.Type(dialog, path);
   bool clean = false, loaded = false;
   ASSERT_TRUE(WaitFor(
       [&] {

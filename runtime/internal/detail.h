@@ -210,6 +210,8 @@ void SetModalLoop(Form& form, QEventLoop* loop);
 // exposed and repainted before work waiting in AfterRepaint goes on. The watch goes with the
 // form's load: dropped at the unload, which may come from inside the work, or now.
 void NoteCovering(const QWidget* closing);
+// What of the form's window, in its own pixels, waits to be exposed.
+void Cover(Form& form, const QRegion& region);
 void DropRepaintWatch(FormImpl& form, bool now = false);
 // Gives the focus to the form's default button, if it can take it.
 void FocusDefaultButton(Form& form);
