@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdlib>
 #include <utility>
 
 #include <xcb/xcb.h>
