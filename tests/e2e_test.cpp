@@ -748,19 +748,22 @@ TEST(OpenWith, APictureAFileManagerOpensWithTheGameShowsAfterTheSplashAndIsKept)
   ASSERT_EQ(exec.value(0), "tavro-puzzle");
   ASSERT_EQ(exec.mid(1), QStringList{"%f"});
   desktop.Launch(false, {path});
-  const QString id = desktop.FindWindow("Tavro Puzzle", 15000);
+  const QString id = desktop.FindWindow("Tavro Puzzle", Desktop::Patience);
   ASSERT_FALSE(id.isEmpty()) << "the main window never appeared";
-  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(id); }, 10s));
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(id); }, Desktop::Patience));
+  ASSERT_FALSE(desktop.Settled(id, false).isEmpty()) << "the main window never settled";
   const QPoint origin = ClientOrigin(desktop.Geometry(id), 254);
-  const QImage shot = desktop.Screenshot();
-  for (int k = 0; k < 16; ++k) {
+  const auto off = [&](const QImage& shot, int k) {
     const QColor c = shot.pixelColor(HolderCentre(origin, k) + QPoint(220, 0));
-    EXPECT_LE(std::abs(c.red() - Piece(k).red()) + std::abs(c.green() - Piece(k).green()) +
-                  std::abs(c.blue() - Piece(k).blue()),
-              6)
-        << "preview cell " << k;
-  }
+    return std::abs(c.red() - Piece(k).red()) + std::abs(c.green() - Piece(k).green()) +
+           std::abs(c.blue() - Piece(k).blue());
+  };
+  const QImage shot = desktop.ScreenWhen([&](const QImage& shot) {
+    for (int k = 0; k < 16; ++k)
+      if (off(shot, k) > 6) return false;
+    return true;
+  });
+  for (int k = 0; k < 16; ++k) EXPECT_LE(off(shot, k), 6) << "preview cell " << k;
   QFile kept(desktop.Folder() + "/Dove.jpg");
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_TRUE(kept.read(2) == "BM") << "kept as a bitmap";
