@@ -234,6 +234,24 @@ QAccessibleInterface* Factory(const QString&, QObject* o) {
   return nullptr;
 }
 
+// Screen readers hear nothing of a window that has not shown yet: what building it changes (the
+// open-file dialog sets every name, fills its combo boxes, picks a folder) is no news, and each
+// event costs the reader calls back into the program, which holds up the keys typed meanwhile.
+bool BeforeItsWindowShows(const QAccessibleEvent* e) {
+  const QObject* o = e->object();
+  if (!o || !o->isWidgetType()) return false;
+  const QWidget* window = static_cast<const QWidget*>(o)->window();
+  return !window->isVisible() && e->type() != QAccessible::ObjectDestroyed;
+}
+
+void Update(QAccessibleEvent* e) {
+  if (BeforeItsWindowShows(e)) return;
+  // The default delivery, which runs only without a handler.
+  QAccessible::installUpdateHandler(nullptr);
+  QAccessible::updateAccessibility(e);
+  QAccessible::installUpdateHandler(Update);
+}
+
 void NameChanged(const ControlImpl& s) {
   if (!s.widget) return;
   QAccessibleEvent e(s.widget, QAccessible::NameChanged);
@@ -247,6 +265,7 @@ void InstallAccessibility() {
   if (installed) return;
   installed = true;
   QAccessible::installFactory(Factory);
+  QAccessible::installUpdateHandler(Update);
 }
 
 void AccessibleCaptionChanged(Control& label) {

@@ -20,6 +20,7 @@
 #include "runtime/internal/cut.h"
 #include "runtime/picture.h"
 
+class QApplication;
 class QEventLoop;
 
 namespace rt::detail {
@@ -218,6 +219,8 @@ void AccessibleCaptionChanged(Control& label);
 Form* FormOfWindow(const QWidget* window);
 // Hands the keys of every window with KeyPreview on to its KeyDown first (runtime/keys.cpp).
 void InstallKeyPreview();
+// The application object, whose keys a screen reader hears first (runtime/reader_keys.cpp).
+QApplication* NewApplication(int& argc, char** argv);
 // Makes the window the window system focuses active again when a popup left none active.
 void InstallActivationKeeper();
 
