@@ -30,6 +30,26 @@ void PlaceAligned(Form& form) {
     if (StateOf(*c).align != vbAlignNone) PlaceWidget(*c);
 }
 
+void ApplyTabStop(Control& c) {
+  ControlImpl& s = StateOf(c);
+  if (FormAccess::KindOf(c) == Control::Kind::Label) return;  // never takes the focus
+  bool stop = s.tabStop;
+  if (s.tabGroup >= 0)
+    stop = stop && FormAccess::Impl(c.Parent()).tabGroups[s.tabGroup].current == &c;
+  s.widget->setFocusPolicy(stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void FocusedInGroup(Control& c) {
+  const ControlImpl* s = FormAccess::State(c);
+  if (!s || s->tabGroup < 0) return;
+  Control*& current = FormAccess::Impl(c.Parent()).tabGroups[s->tabGroup].current;
+  if (current == &c) return;
+  Control* was = current;
+  current = &c;
+  ApplyTabStop(*was);
+  ApplyTabStop(c);
+}
+
 Control* ControlOfWidget(QWidget* w) {
   for (; w; w = w->parentWidget()) {
     const QVariant v = w->property("rtControl");
@@ -249,7 +269,15 @@ void CommandButton::SetDefault(bool on) {
 }
 bool CommandButton::Cancel() const { return impl().isCancel; }
 void CommandButton::SetCancel(bool on) { impl().isCancel = on; }
-void Control::SetFocus() { impl().widget->setFocus(Qt::OtherFocusReason); }
+void Control::SetFocus() {
+  impl().widget->setFocus(Qt::OtherFocusReason);
+  // Qt tells of a focus change only in the active window.
+  detail::FocusedInGroup(*this);
+}
+void Control::SetTabStop(bool stop) {
+  impl().tabStop = stop;
+  detail::ApplyTabStop(*this);
+}
 
 CheckBox::CheckBox(Form& form, std::string name, int index, Control* container)
     : Button(form, Kind::CheckBox, std::move(name), index, container) {}

@@ -173,7 +173,7 @@ void ShowWindow(Form& form) {
     if (std::find(order.begin(), order.end(), c) == order.end()) order.push_back(c);
   for (Control* c : order) {
     QWidget* w = StateOf(*c).widget;
-    if (w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(f.window) && w->isEnabled()) {
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(f.window) && w->isEnabled()) {
       w->setFocus(Qt::OtherFocusReason);
       break;
     }
@@ -292,6 +292,12 @@ void Form::Load() {
   for (Menu* m : f.menus) FormAccess::CreateState(*m, f.menuBar);
   for (Timer* t : f.timers) FormAccess::CreateState(*t);
   f.outline = detail::NewDragOutline(f.client);
+  QObject::connect(qApp, &QApplication::focusChanged, window, [window](QWidget*, QWidget* now) {
+    Form* form = window->Owner();  // none once unloaded; the window may outlive the form
+    if (!form) return;
+    for (Control* c : FormAccess::Impl(*form).controls)
+      if (FormAccess::State(*c)->widget == now) detail::FocusedInGroup(*c);
+  });
   f.designing = true;
   FormAccess::RunDesign(*this);
   f.designing = false;
@@ -381,6 +387,16 @@ void Form::SetStartUpPosition(StartUpPositionValue position) { impl().startUpPos
 void Form::SetIcon(const std::vector<std::string>& files) {
   impl().iconFiles = files;
   impl().window->setWindowIcon(detail::IconOf(files));
+}
+
+void Form::SetTabGroup(const std::vector<Control*>& members) {
+  if (members.empty()) return;
+  auto& groups = impl().tabGroups;
+  groups.push_back({members, members.front()});
+  for (Control* c : members) {
+    FormAccess::State(*c)->tabGroup = static_cast<int>(groups.size() - 1);
+    detail::ApplyTabStop(*c);
+  }
 }
 
 void Form::SetTabOrder(const std::vector<Control*>& order) {

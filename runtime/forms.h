@@ -36,7 +36,7 @@ enum CheckBoxValue { vbUnchecked = 0, vbChecked = 1 };
 enum ZOrderPosition { vbBringToFront = 0, vbSendToBack = 1 };
 enum FormShowValue { vbModeless = 0, vbModal = 1 };
 // Key codes as the classic run time numbers them, and the Shift argument's bits.
-enum KeyCodeValue { vbKeyLeft = 37, vbKeyUp = 38, vbKeyRight = 39, vbKeyDown = 40 };
+enum KeyCodeValue { vbKeyLeft = 37, vbKeyUp = 38, vbKeyRight = 39, vbKeyDown = 40, vbKeyB = 66 };
 enum ShiftValue { vbShiftMask = 1, vbCtrlMask = 2, vbAltMask = 4 };
 // Drops from other programs, such as files from a file manager.
 enum OLEDropModeValue { vbOLEDropNone = 0, vbOLEDropManual = 1 };
@@ -130,6 +130,8 @@ class Control {
   void SetAccessibleName(std::string name);
   void SetAccessibleDescription(std::string description);
   void SetFocus();
+  // False: Tab passes the control by; a click or code still gives it the focus.
+  void SetTabStop(bool stop);
 
   std::function<void(Control& source, int x, int y, DragOverState state)> DragOver;
   std::function<void(Control& source, int x, int y)> DragDrop;
@@ -362,6 +364,9 @@ class Form {
   void SetIcon(const std::vector<std::string>& files);
   // Keyboard focus order of the controls listed, first to last; the rest follow.
   void SetTabOrder(const std::vector<Control*>& order);
+  // The controls take one stop between them in the tab order: the one that had the focus last,
+  // the first until one has. They stand next to each other in the order.
+  void SetTabGroup(const std::vector<Control*>& members);
 
   // A control of this window is being dragged, from the press until the drop or the cancel.
   bool Dragging() const;

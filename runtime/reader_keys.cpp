@@ -107,10 +107,9 @@ void AskRegistry(const QKeyEvent& e, std::function<void(std::optional<bool>)> an
                      const QDBusPendingReply<bool> reply = *w;
                      if (!reply.isError()) return answer(reply.value());
                      if (reply.error().type() == QDBusError::NoReply)
-                       std::fprintf(stderr,
-                                    "%s: the screen reader did not answer for a key in %d ms\n",
-                                    qPrintable(QCoreApplication::applicationName()),
-                                    VerdictTimeoutMs);
+                       std::fprintf(
+                           stderr, "%s: the screen reader did not answer for a key in %d ms\n",
+                           qPrintable(QCoreApplication::applicationName()), VerdictTimeoutMs);
                      answer(std::nullopt);
                    });
 }

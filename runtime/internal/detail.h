@@ -75,6 +75,9 @@ struct ControlImpl {
   BackStyleValue backStyle = vbOpaque;
   bool isDefault = false, isCancel = false;
   CheckBoxValue value = vbUnchecked;
+  // keyboard focus: a tab stop, and the index of the form's tab group it belongs to, if any
+  bool tabStop = true;
+  int tabGroup = -1;
   // screen readers
   std::string accessibleName, accessibleDescription;
   Control* accessibleLabel = nullptr;
@@ -117,6 +120,11 @@ struct FormSettings {
   StartUpPositionValue startUpPosition = vbStartUpManual;
   std::vector<std::string> iconFiles;
   std::vector<Control*> tabOrder;
+  struct TabGroup {
+    std::vector<Control*> members;
+    Control* current;  // the one Tab stops at
+  };
+  std::vector<TabGroup> tabGroups;
   bool keyPreview = false;
 };
 
@@ -181,6 +189,11 @@ QWidget* NewLabelWidget(Control& c, QWidget* parent);
 QImage BlankImage(const ControlImpl& s, double dpr);
 // Keeps the persistent drawing as large as the inner area, its content anchored top-left.
 void FitImage(ControlImpl& s);
+
+// Whether Tab stops at the control, from its TabStop and its group; and the control that got the
+// focus becoming its group's stop.
+void ApplyTabStop(Control& c);
+void FocusedInGroup(Control& c);
 
 // Applies a control's geometry, and that of bottom-aligned boxes after a window resize.
 void PlaceWidget(Control& c);

@@ -1,6 +1,8 @@
 // For tests only: the run time's clock, random sequence and program folder, driven by hand.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,5 +23,28 @@ void SetAppPath(std::string path);
 // Sets the wall clock the run time reads off the real one by ms, as a player setting the
 // system clock or a change to daylight-saving time does.
 void SetWallClockOffset(long long ms);
+
+// Stands in for the screen readers on the accessibility bus while it lives: every key the window
+// system sends is held until the test answers for it.
+class FakeScreenReader {
+ public:
+  FakeScreenReader();
+  ~FakeScreenReader();
+  FakeScreenReader(const FakeScreenReader&) = delete;
+  FakeScreenReader& operator=(const FakeScreenReader&) = delete;
+
+  struct Key {
+    bool press;
+    int key;           // Qt's code
+    std::string name;  // as the reader is told it: "Left", "s", "Alt_L" is ""
+  };
+  std::vector<Key> asked;
+  // Answers for the n-th key asked (from 0): the reader took it, left it, or, with nothing,
+  // gave no answer in time.
+  void Answer(size_t n, std::optional<bool> taken);
+
+ private:
+  std::vector<std::function<void(std::optional<bool>)>> answers_;
+};
 
 }  // namespace rt::testing

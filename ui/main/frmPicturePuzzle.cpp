@@ -88,12 +88,15 @@ void frmPicturePuzzle::Design() {
     tile.SetTag("");
     // A picture piece says its number too.
     tile.SetAccessibleName("Tile " + rt::Str(i + 1));
+    // The place under it takes the focus and speaks for it.
+    tile.SetTabStop(false);
   }
 
   picBtmPanel.SetAlign(rt::vbAlignBottom);
   picBtmPanel.SetBorderStyle(rt::vbBSNone);
   picBtmPanel.SetBackColor(LightYellow);
   picBtmPanel.SetAccessibleName("Game controls");
+  picBtmPanel.SetTabStop(false);  // it only holds the buttons
   cmdStart.SetCaption("&Start New Game");
   // Enter starts a game; Esc starting one over a running game would surprise the player.
   cmdStart.SetDefault(true);
@@ -158,13 +161,20 @@ void frmPicturePuzzle::Design() {
   mnuHelp.SetCaption("Help");
   mnuAbout.SetCaption("About");
 
-  std::vector<rt::Control*> tabs{&picHolder(0),   &picImage(0), &picImageShow(0), &picBtmPanel,
-                                 &cmdStart,       &cmdStop,     &cmdLoadPic,      &cmdExit,
-                                 &chkDispLoadPic, &chkUsePic};
-  for (int i = 1; i < 16; ++i) tabs.push_back(&picHolder(i));
-  for (int i = 1; i < 15; ++i) tabs.push_back(&picImage(i));
-  for (int i = 1; i < 16; ++i) tabs.push_back(&picImageShow(i));
+  // Tab stops at the board once, on the place the last move went to; at the preview once; then
+  // at the buttons and check boxes. The arrows move tiles, never the focus.
+  std::vector<rt::Control*> board, preview;
+  for (int i = 0; i < 16; ++i) {
+    board.push_back(&picHolder(i));
+    preview.push_back(&picImageShow(i));
+  }
+  std::vector<rt::Control*> tabs = board;
+  tabs.insert(tabs.end(), preview.begin(), preview.end());
+  tabs.insert(tabs.end(),
+              {&cmdStart, &cmdStop, &cmdLoadPic, &cmdExit, &chkDispLoadPic, &chkUsePic});
   SetTabOrder(tabs);
+  SetTabGroup(board);
+  SetTabGroup(preview);
 }
 
 void frmPicturePuzzle::Form_Load() {

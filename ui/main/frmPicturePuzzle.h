@@ -94,9 +94,12 @@ class frmPicturePuzzle final : public rt::Form {
   void Form_DragOver(rt::Control& Source, int X, int Y, rt::DragOverState State);
   void picHolder_DragDrop(int Index, rt::Control& Source, int X, int Y);
   void Form_KeyDown(int& KeyCode, int Shift);
-  void DescribeBoard();
+  void DescribeBoard(int moved = -1);
+  void DescribeWin(int moved);
   void DescribePreview();
   void AnnounceGame(bool started);
+  void ReadBoard();
+  void AnnouncePicture(bool shown, bool kept, const std::string& why);
   void cmdStart_Click();
   void cmdStop_Click();
   void SetGameRunning(bool running);
