@@ -31,5 +31,7 @@ void frmPicturePuzzle::picHolder_DragDrop(int Index, rt::Control& Source, int, i
   // The focus goes to the place the tile moved to, which a screen reader says with the tile
   // and the gap; a place, not the tile, so that a tile moved back is told again.
   picHolder(Index).SetFocus();
-  if (won) rt::MsgBox("You Have Won the Game!!!", rt::vbOKOnly, "Congratulations!!!");
+  if (won)
+    rt::MsgBox(rt::Tr("frmPicturePuzzle", "You Have Won the Game!!!"), rt::vbOKOnly,
+               rt::Tr("frmPicturePuzzle", "Congratulations!!!"));
 }

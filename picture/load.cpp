@@ -8,11 +8,6 @@
 #include "runtime/picture.h"
 #include "ui/main/frmPicturePuzzle.h"
 
-namespace {
-// The run time's words for error 7.
-constexpr const char* OutOfMemory = "Out of memory";
-}  // namespace
-
 bool frmPicturePuzzle::LoadPuzzlePicture(std::string PicturePath, bool SaveAsDefault) {
   // Reading, cutting and keeping a large photo takes a moment.
   const rt::BusyPointer busy;
@@ -37,19 +32,19 @@ bool frmPicturePuzzle::LoadPuzzlePicture(std::string PicturePath, bool SaveAsDef
     }
     PictureLoaded = true;
     if (SaveAsDefault) {
-      std::string why;
+      bool kept = true;
       try {
         const std::string path = KeptPicturePath();
         rt::MakeFolder(path.substr(0, path.rfind('/')));
         rt::SavePicture(picture, path);
-      } catch (const rt::Error& e) {
-        why = e.what();
+      } catch (const rt::Error&) {
+        kept = false;
       } catch (const std::bad_alloc&) {
-        why = OutOfMemory;
+        kept = false;
       }
-      // The player's load is said, whatever came of it: the dialog or the drop gives no sign.
-      AnnouncePicture(true, why.empty(), why);
-      if (!why.empty()) {
+      // The player's load is said, whatever came of it: the dialog or the drop shows no sign.
+      AnnouncePicture(kept ? 0 : PictureNotKept);
+      if (!kept) {
         // The cells already show the new picture; tiles left wearing the old one would
         // contradict them on every load until some other repaint. The result stays false.
         PaintTiles();
@@ -58,10 +53,10 @@ bool frmPicturePuzzle::LoadPuzzlePicture(std::string PicturePath, bool SaveAsDef
     }
     return true;
   } catch (const rt::Error& e) {
-    if (SaveAsDefault) AnnouncePicture(false, false, e.what());
+    if (SaveAsDefault) AnnouncePicture(e.Number());
     return false;
   } catch (const std::bad_alloc&) {
-    if (SaveAsDefault) AnnouncePicture(false, false, OutOfMemory);
+    if (SaveAsDefault) AnnouncePicture(rt::errOutOfMemory);
     return false;
   }
 }

@@ -135,12 +135,19 @@ class ClientAccessible final : public QAccessibleWidget {
 };
 
 // A window to screen readers is a frame, whose title they say and in which they look for the
-// status bar; Qt makes a plain top-level widget a filler.
+// status bar; Qt makes a plain top-level widget a filler. A window shown modally is a dialog,
+// whose texts they read as it opens.
 class WindowAccessible final : public QAccessibleWidget {
  public:
   explicit WindowAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Window) {}
+  QAccessible::Role role() const override {
+    const Form* form = FormOfWindow(widget());
+    return form && FormAccess::Impl(*form).shownModal ? QAccessible::Dialog : QAccessible::Window;
+  }
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name) return widget()->windowTitle();
+    if (const Form* form = FormOfWindow(widget()); form && t == QAccessible::Description)
+      return QString::fromStdString(FormAccess::Impl(*form).accessibleDescription);
     return QAccessibleWidget::text(t);
   }
 };
@@ -301,6 +308,10 @@ void Form::Announce(const std::string& message) {
   f.announcer->hide();
   f.announcer->setAccessibleName(QString::fromStdString(message));
   if (f.window->isVisible()) f.announcer->show();
+}
+
+void Form::SetAccessibleDescription(std::string description) {
+  impl().accessibleDescription = std::move(description);
 }
 
 void Label::SetAccessibleLabel(Label& caption) {

@@ -280,6 +280,7 @@ void Form::Load() {
   detail::InstallKeyPreview();
   detail::InstallActivationKeeper();
   detail::InstallAccessibility();
+  detail::InstallFocusMarks();
   // Design() decides the border, which decides the kind of window: create it after.
   auto* window = new detail::FormWindow(*this, Qt::Window);
   f.window = window;
@@ -339,6 +340,7 @@ void Form::Unload() {
 void Form::Show(FormShowValue modal) {
   Load();
   if (modal == vbModal) {
+    impl_->shownModal = true;
     CurrentHost().RunModal(*this);
     return;
   }

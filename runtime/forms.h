@@ -59,6 +59,7 @@ class Error : public std::runtime_error {
   int number_;
 };
 
+inline constexpr int errOutOfMemory = 7;
 inline constexpr int errControlArrayElementMissing = 340;
 inline constexpr int errFileNotFound = 53;
 inline constexpr int errInvalidPicture = 481;
@@ -385,6 +386,9 @@ class Form {
 
   // Tells screen readers of a change no focus shows, such as a game started; nothing is drawn.
   void Announce(const std::string& message);
+  // What screen readers say of the window besides its caption. A window shown modally is a
+  // dialog to them, which they read out as it opens.
+  void SetAccessibleDescription(std::string description);
 
   std::function<void(Control& source, int x, int y, DragOverState state)> DragOver;
   std::function<void(Control& source, int x, int y)> DragDrop;

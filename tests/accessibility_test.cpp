@@ -157,6 +157,41 @@ TEST_F(Read, TheFocusGoesToThePlaceEachMoveWentTo) {
   }
 }
 
+// Tab stops at the board once, on the place the last move went to (or the tile last clicked),
+// at the preview once, then at every button and check box shown, and round again.
+TEST_F(Read, TabGoesOnceRoundTheBoardThePreviewAndTheControls) {
+  // The stops from the focus on, up to the focus again.
+  auto cycle = [&](Qt::Key key) {
+    std::vector<QWidget*> stops;
+    for (int i = 0; i < 60; ++i) {
+      QTest::keyClick(window->windowHandle(), key);
+      if (!stops.empty() && window->focusWidget() == stops.front()) break;
+      stops.push_back(window->focusWidget());
+    }
+    return stops;
+  };
+  auto w = [](const rt::Control& c) { return rt::testing::WidgetOf(c); };
+  f.picHolder(0).SetFocus();
+  EXPECT_EQ(cycle(Qt::Key_Tab),
+            (std::vector<QWidget*>{w(f.picImageShow(0)), w(f.cmdStart), w(f.cmdLoadPic),
+                                   w(f.cmdExit), w(f.chkDispLoadPic), w(f.chkUsePic),
+                                   w(f.picHolder(0))}));
+  ClickButton(f.cmdStart);
+  QTest::keyClick(window->windowHandle(), Qt::Key_Left);  // tile 10 into holder 5
+  const std::vector<QWidget*> running{w(f.picImageShow(0)), w(f.cmdStart), w(f.cmdStop),
+                                      w(f.cmdExit), w(f.chkDispLoadPic), w(f.picHolder(5))};
+  EXPECT_EQ(cycle(Qt::Key_Tab), running);
+  f.picHolder(5).SetFocus();
+  std::vector<QWidget*> back(running.rbegin() + 1, running.rend());
+  back.push_back(running.back());
+  EXPECT_EQ(cycle(Qt::Key_Backtab), back);
+  Press(f, CenterOf(f.picImage(2)));  // a click on a tile
+  Release(f, CenterOf(f.picImage(2)));
+  QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+  QTest::keyClick(window->windowHandle(), Qt::Key_Backtab);
+  EXPECT_EQ(window->focusWidget(), w(f.picImage(2)));
+}
+
 class Told : public Read {
  protected:
   // What no focus shows comes as a notification on the client area, shown.
@@ -208,9 +243,10 @@ TEST_F(Told, APickedPictureLoadedOrNot) {
   };
   for (const Row& r : std::vector<Row>{
            {"a picture", good.toStdString(), "Picture loaded"},
-           {"no picture", bad.toStdString(), "Picture not loaded: Invalid picture"},
+           {"no picture", bad.toStdString(),
+            "Picture not loaded: the file holds no picture the game can read"},
            {"no file", (game.AppDir() + "/gone.bmp").toStdString(),
-            "Picture not loaded: File not found"},
+            "Picture not loaded: the file is not there"},
            {"cancelled", std::nullopt, ""},
        }) {
     SCOPED_TRACE(r.name);

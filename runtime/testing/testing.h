@@ -1,7 +1,9 @@
-// For tests only: the run time's clock, random sequence and program folder, driven by hand.
+// For tests only: the run time's clock, random sequence, program folder and screen reader, driven
+// by hand.
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +25,18 @@ void SetAppPath(std::string path);
 // Sets the wall clock the run time reads off the real one by ms, as a player setting the
 // system clock or a change to daylight-saving time does.
 void SetWallClockOffset(long long ms);
+
+// Translates into the language from the .qm files in the folder, or into none for the empty
+// text; false when the folder holds no translation into it.
+bool UseLanguage(const std::string& language, const std::string& folder);
+// The language the program would choose in that environment with the .qm files in the folder;
+// empty for English.
+std::string ChosenLanguage(const std::map<std::string, std::string>& environment,
+                           const std::string& folder);
+// As if the pointer had been pressed last: no control shows the keyboard's focus mark.
+void UsePointer();
+// As if the command line had named the file after its options.
+void SetCommand(std::string file);
 
 // Stands in for the screen readers on the accessibility bus while it lives: every key the window
 // system sends is held until the test answers for it.

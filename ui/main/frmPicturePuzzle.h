@@ -99,7 +99,10 @@ class frmPicturePuzzle final : public rt::Form {
   void DescribePreview();
   void AnnounceGame(bool started);
   void ReadBoard();
-  void AnnouncePicture(bool shown, bool kept, const std::string& why);
+  // 0 when the player's picture was loaded and kept, PictureNotKept when it shows but could not
+  // be kept, else the error that stopped its load.
+  static constexpr int PictureNotKept = -1;
+  void AnnouncePicture(int outcome);
   void cmdStart_Click();
   void cmdStop_Click();
   void SetGameRunning(bool running);
@@ -108,6 +111,7 @@ class frmPicturePuzzle final : public rt::Form {
 
   // picture
   bool LoadPuzzlePicture(std::string PicturePath, bool SaveAsDefault);
+  void LoadChosenPicture(const std::string& PicturePath);
   void PaintTiles();
   void cmdLoadPic_Click();
   void mnuSelectPicture_Click();
