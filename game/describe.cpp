@@ -41,10 +41,17 @@ void frmPicturePuzzle::DescribeBoard(int moved) {
 }
 
 void frmPicturePuzzle::DescribeWin(int moved) {
-  // Said with the winning move, before the message, and again whenever the place has the focus.
+  // Said again whenever the place has the focus, after the message too.
   picHolder(moved).SetAccessibleDescription(
       rt::Arg(rt::Tr("frmPicturePuzzle", "Row %1, column %2. Solved in %3 moves, time %4."),
               {Row(moved), Column(moved), lblMoveCount.Caption(), lblTime.Caption()}));
+  // The message comes at once, and a screen reader drops the focus change it overtakes:
+  // the winning move is told apart, before the message.
+  const std::optional<int> t = rules::TileShownOn(ShownBoard(), moved);
+  Announce(rt::Arg(
+      rt::Tr("frmPicturePuzzle", "Tile %1, row %2, column %3. Solved in %4 moves, time %5."),
+      {rt::Str(t.value_or(0) + 1), Row(moved), Column(moved), lblMoveCount.Caption(),
+       lblTime.Caption()}));
 }
 
 void frmPicturePuzzle::DescribePreview() {

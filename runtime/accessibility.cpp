@@ -135,14 +135,14 @@ class ClientAccessible final : public QAccessibleWidget {
 };
 
 // A window to screen readers is a frame, whose title they say and in which they look for the
-// status bar; Qt makes a plain top-level widget a filler. A window shown modally is a dialog,
-// whose texts they read as it opens.
+// status bar; Qt makes a plain top-level widget a filler. A window read as it opens is a dialog
+// to them.
 class WindowAccessible final : public QAccessibleWidget {
  public:
   explicit WindowAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Window) {}
   QAccessible::Role role() const override {
     const Form* form = FormOfWindow(widget());
-    return form && FormAccess::Impl(*form).shownModal ? QAccessible::Dialog : QAccessible::Window;
+    return form && FormAccess::Impl(*form).readOnOpening ? QAccessible::Dialog : QAccessible::Window;
   }
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name) return widget()->windowTitle();
@@ -191,7 +191,9 @@ class ControlAccessible final : public QAccessibleWidget {
 
   QAccessible::Role role() const override {
     Control* c = nullptr;
-    if (!StateOfWidget(widget(), &c)) return QAccessible::Client;
+    const ControlImpl* s = StateOfWidget(widget(), &c);
+    if (!s) return QAccessible::Client;
+    if (s->accessibleRole == rtRoleCell) return QAccessible::Cell;
     if (FormAccess::KindOf(*c) == Control::Kind::Label) return QAccessible::StaticText;
     for (Control* k : FormAccess::Impl(c->Parent()).controls)
       if (FormAccess::Container(*k) == c) return QAccessible::Pane;
@@ -211,6 +213,14 @@ class ControlAccessible final : public QAccessibleWidget {
             s->accessibleLabel ? FormAccess::State(*s->accessibleLabel) : nullptr)
       return ReadAs(*label) + ' ' + ReadAs(*s);
     return ReadAs(*s);
+  }
+
+  // Outside the window's client area it cannot be seen: screen readers leave it out of what
+  // they read of the window, as the About window's notes before More Info makes it taller.
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    if (OutOfSight(widget())) s.offscreen = true;
+    return s;
   }
 
   // A covered picture box takes no room on screen, so a review of the screen reads the piece
@@ -238,7 +248,7 @@ QAccessibleInterface* Factory(const QString&, QObject* o) {
   if (IsClientWidget(o)) return new ClientAccessible(static_cast<QWidget*>(o));
   if (IsFormWindow(o)) return new WindowAccessible(static_cast<QWidget*>(o));
   if (dynamic_cast<Announcer*>(o)) return new AnnouncerAccessible(static_cast<QWidget*>(o));
-  return nullptr;
+  return NewMenuItemAccessible(o);
 }
 
 // Screen readers hear nothing of a window that has not shown yet: what building it changes (the
@@ -294,6 +304,7 @@ void Control::SetAccessibleName(std::string name) {
   s.accessibleName = std::move(name);
   s.widget->setAccessibleName(QString::fromStdString(s.accessibleName));
 }
+void Control::SetAccessibleRole(AccessibleRoleValue role) { impl().accessibleRole = role; }
 void Control::SetAccessibleDescription(std::string description) {
   auto& s = impl();
   if (s.accessibleDescription == description) return;
@@ -313,6 +324,7 @@ void Form::Announce(const std::string& message) {
 void Form::SetAccessibleDescription(std::string description) {
   impl().accessibleDescription = std::move(description);
 }
+void Form::SetReadOnOpening(bool on) { impl().readOnOpening = on; }
 
 void Label::SetAccessibleLabel(Label& caption) {
   impl().accessibleLabel = &caption;

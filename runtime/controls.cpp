@@ -23,6 +23,7 @@ void PlaceWidget(Control& c) {
     s.widget->setGeometry(Pixels(s.left), Pixels(s.top), Pixels(s.width), Pixels(s.height));
   }
   if (FormAccess::KindOf(c) == Control::Kind::PictureBox) FitImage(s);
+  ApplyTabStop(c);
 }
 
 void PlaceAligned(Form& form) {
@@ -33,10 +34,18 @@ void PlaceAligned(Form& form) {
 void ApplyTabStop(Control& c) {
   ControlImpl& s = StateOf(c);
   if (FormAccess::KindOf(c) == Control::Kind::Label) return;  // never takes the focus
-  bool stop = s.tabStop;
+  bool stop = s.tabStop && !OutOfSight(s.widget);
   if (s.tabGroup >= 0)
     stop = stop && FormAccess::Impl(c.Parent()).tabGroups[s.tabGroup].current == &c;
   s.widget->setFocusPolicy(stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool OutOfSight(const QWidget* w) {
+  const QWidget* client = w->parentWidget();
+  QRect r = w->geometry();
+  for (; client && !IsClientWidget(client); client = client->parentWidget())
+    r.translate(client->pos());
+  return client && !r.intersects(client->rect());
 }
 
 void FocusedInGroup(Control& c) {

@@ -148,6 +148,9 @@ void ApplyWindowGeometry(Form& form, bool place) {
     f.window->setGeometry(Pixels(f.left) + m.frame, Pixels(f.top) + m.frame + m.caption, cw,
                           ch + bar);
   PlaceAligned(form);
+  // What the new size hides or uncovers takes the focus by Tab or not.
+  for (Control* c : f.controls)
+    if (FormAccess::State(*c)) ApplyTabStop(*c);
 }
 
 }  // namespace
@@ -340,7 +343,6 @@ void Form::Unload() {
 void Form::Show(FormShowValue modal) {
   Load();
   if (modal == vbModal) {
-    impl_->shownModal = true;
     CurrentHost().RunModal(*this);
     return;
   }

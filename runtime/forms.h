@@ -38,6 +38,9 @@ enum FormShowValue { vbModeless = 0, vbModal = 1 };
 // Key codes as the classic run time numbers them, and the Shift argument's bits.
 enum KeyCodeValue { vbKeyLeft = 37, vbKeyUp = 38, vbKeyRight = 39, vbKeyDown = 40, vbKeyB = 66 };
 enum ShiftValue { vbShiftMask = 1, vbCtrlMask = 2, vbAltMask = 4 };
+// What screen readers call a control where its kind does not say it: a cell of a grid, such as
+// a place on a board, whose name says what it holds.
+enum AccessibleRoleValue { rtRoleByKind = 0, rtRoleCell = 1 };
 // Drops from other programs, such as files from a file manager.
 enum OLEDropModeValue { vbOLEDropNone = 0, vbOLEDropManual = 1 };
 enum OLEDropEffectValue { vbDropEffectNone = 0, vbDropEffectCopy = 1 };
@@ -130,8 +133,10 @@ class Control {
   // boxes and labels are named by their captions unless a name is given.
   void SetAccessibleName(std::string name);
   void SetAccessibleDescription(std::string description);
+  void SetAccessibleRole(AccessibleRoleValue role);
   void SetFocus();
-  // False: Tab passes the control by; a click or code still gives it the focus.
+  // False: Tab passes the control by; a click or code still gives it the focus. Tab passes by
+  // a control outside its window's client area too.
   void SetTabStop(bool stop);
 
   std::function<void(Control& source, int x, int y, DragOverState state)> DragOver;
@@ -386,9 +391,11 @@ class Form {
 
   // Tells screen readers of a change no focus shows, such as a game started; nothing is drawn.
   void Announce(const std::string& message);
-  // What screen readers say of the window besides its caption. A window shown modally is a
-  // dialog to them, which they read out as it opens.
+  // What screen readers say of the window besides its caption.
   void SetAccessibleDescription(std::string description);
+  // Screen readers read the window's texts in sight as it opens, as they read a dialog's. For
+  // the next showing only: a load starts without it.
+  void SetReadOnOpening(bool on);
 
   std::function<void(Control& source, int x, int y, DragOverState state)> DragOver;
   std::function<void(Control& source, int x, int y)> DragDrop;

@@ -47,7 +47,8 @@ void ExpectBoardRead(frmPicturePuzzle& f, const std::string& board, int moved = 
       const rt::Control& tile = f.picImage(std::stoi(cell) - 1);
       EXPECT_EQ(Name(tile), "Tile " + cell);
       EXPECT_EQ(Description(tile), Where(h));
-      EXPECT_EQ(Of(tile)->role(), QAccessible::Graphic);
+      EXPECT_EQ(Of(tile)->role(), QAccessible::Cell);
+      EXPECT_EQ(Of(f.picHolder(h))->role(), QAccessible::Cell);
     }
   }
 }
@@ -185,6 +186,13 @@ TEST_F(Read, TabGoesOnceRoundTheBoardThePreviewAndTheControls) {
   std::vector<QWidget*> back(running.rbegin() + 1, running.rend());
   back.push_back(running.back());
   EXPECT_EQ(cycle(Qt::Key_Backtab), back);
+  // With the preview hidden during play, Tab passes by what the narrow window leaves out of
+  // sight: the preview, and Exit beside it.
+  f.chkDispLoadPic.SetValue(rt::vbUnchecked);
+  f.picHolder(5).SetFocus();
+  EXPECT_EQ(cycle(Qt::Key_Tab), (std::vector<QWidget*>{w(f.cmdStart), w(f.cmdStop),
+                                                       w(f.chkDispLoadPic), w(f.picHolder(5))}));
+  f.chkDispLoadPic.SetValue(rt::vbChecked);
   Press(f, CenterOf(f.picImage(2)));  // a click on a tile
   Release(f, CenterOf(f.picImage(2)));
   QTest::keyClick(window->windowHandle(), Qt::Key_Tab);

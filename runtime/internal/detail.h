@@ -21,6 +21,7 @@
 #include "runtime/internal/cut.h"
 #include "runtime/picture.h"
 
+class QAccessibleInterface;
 class QApplication;
 class QCoreApplication;
 class QEventLoop;
@@ -83,6 +84,7 @@ struct ControlImpl {
   int tabGroup = -1;
   // screen readers
   std::string accessibleName, accessibleDescription;
+  AccessibleRoleValue accessibleRole = rtRoleByKind;
   Control* accessibleLabel = nullptr;
 };
 
@@ -129,7 +131,7 @@ struct FormSettings {
   };
   std::vector<TabGroup> tabGroups;
   bool keyPreview = false;
-  bool shownModal = false;  // a dialog to screen readers
+  bool readOnOpening = false;  // a dialog to screen readers
   std::string accessibleDescription;
 };
 
@@ -195,10 +197,12 @@ QImage BlankImage(const ControlImpl& s, double dpr);
 // Keeps the persistent drawing as large as the inner area, its content anchored top-left.
 void FitImage(ControlImpl& s);
 
-// Whether Tab stops at the control, from its TabStop and its group; and the control that got the
-// focus becoming its group's stop.
+// Whether Tab stops at the control, from its TabStop, its group and whether it lies in sight
+// within the window; and the control that got the focus becoming its group's stop.
 void ApplyTabStop(Control& c);
 void FocusedInGroup(Control& c);
+// A control placed outside its window's client area, where no one can see it.
+bool OutOfSight(const QWidget* w);
 
 // Applies a control's geometry, and that of bottom-aligned boxes after a window resize.
 void PlaceWidget(Control& c);
@@ -230,6 +234,9 @@ bool IsFormWindow(const QObject* o);
 bool IsClientWidget(const QObject* o);
 Control* ControlOfWidget(QWidget* w);
 void InstallAccessibility();
+// What screen readers see of an item of a form's menus, or of a menu's title in its bar; null
+// for any other object (runtime/menus.cpp).
+QAccessibleInterface* NewMenuItemAccessible(QObject* o);
 // A label's caption changed: what it is read as changed with it.
 void AccessibleCaptionChanged(Control& label);
 

@@ -72,6 +72,7 @@ void frmPicturePuzzle::Design() {
     holder.SetBackColor(LightGrey);
     holder.SetForeColor(rt::vbWindowText);
     holder.SetBorderStyle(rt::vbFixedSingle);
+    holder.SetAccessibleRole(rt::rtRoleCell);
 
     rt::PictureBox& cell = picImageShow(i);
     cell.SetBackColor(rt::vbWindowBackground);
@@ -88,6 +89,8 @@ void frmPicturePuzzle::Design() {
     tile.SetTag("");
     // A picture piece says its number too.
     tile.SetAccessibleName(rt::Arg(rt::Tr("frmPicturePuzzle", "Tile %1"), {rt::Str(i + 1)}));
+    // A place of the board, to screen readers: "Tile 10", not "Tile 10 image".
+    tile.SetAccessibleRole(rt::rtRoleCell);
   }
 
   picBtmPanel.SetAlign(rt::vbAlignBottom);
