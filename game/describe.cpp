@@ -34,9 +34,10 @@ void frmPicturePuzzle::DescribeBoard(int moved) {
     // The place a move went to, which has the focus, says where the gap went: the two places
     // the move changed, in one breath.
     picHolder(h).SetAccessibleDescription(
-        h == moved ? rt::Arg(rt::Tr("frmPicturePuzzle", "Row %1, column %2. Gap row %3, column %4."),
-                             {Row(h), Column(h), Row(gap), Column(gap)})
-                   : Where(h));
+        h == moved
+            ? rt::Arg(rt::Tr("frmPicturePuzzle", "Row %1, column %2. Gap row %3, column %4."),
+                      {Row(h), Column(h), Row(gap), Column(gap)})
+            : Where(h));
   }
 }
 

@@ -142,7 +142,8 @@ class WindowAccessible final : public QAccessibleWidget {
   explicit WindowAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Window) {}
   QAccessible::Role role() const override {
     const Form* form = FormOfWindow(widget());
-    return form && FormAccess::Impl(*form).readOnOpening ? QAccessible::Dialog : QAccessible::Window;
+    return form && FormAccess::Impl(*form).readOnOpening ? QAccessible::Dialog
+                                                         : QAccessible::Window;
   }
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name) return widget()->windowTitle();

@@ -79,8 +79,9 @@ class QtHost final : public Host {
     // looked for in comes with it, the dialog's own list of folders being a few Tabs away.
     if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
       auto tell = [name](const QString& folder) {
-        name->setAccessibleDescription(QString::fromStdString(
-            Arg(Tr("Application", "In the folder %1"), {QDir::toNativeSeparators(folder).toStdString()})));
+        name->setAccessibleDescription(
+            QString::fromStdString(Arg(Tr("Application", "In the folder %1"),
+                                       {QDir::toNativeSeparators(folder).toStdString()})));
       };
       tell(dialog.directory().absolutePath());
       QObject::connect(&dialog, &QFileDialog::directoryEntered, name, tell);

@@ -173,14 +173,14 @@ TEST_F(Read, TabGoesOnceRoundTheBoardThePreviewAndTheControls) {
   };
   auto w = [](const rt::Control& c) { return rt::testing::WidgetOf(c); };
   f.picHolder(0).SetFocus();
-  EXPECT_EQ(cycle(Qt::Key_Tab),
-            (std::vector<QWidget*>{w(f.picImageShow(0)), w(f.cmdStart), w(f.cmdLoadPic),
-                                   w(f.cmdExit), w(f.chkDispLoadPic), w(f.chkUsePic),
-                                   w(f.picHolder(0))}));
+  EXPECT_EQ(
+      cycle(Qt::Key_Tab),
+      (std::vector<QWidget*>{w(f.picImageShow(0)), w(f.cmdStart), w(f.cmdLoadPic), w(f.cmdExit),
+                             w(f.chkDispLoadPic), w(f.chkUsePic), w(f.picHolder(0))}));
   ClickButton(f.cmdStart);
   QTest::keyClick(window->windowHandle(), Qt::Key_Left);  // tile 10 into holder 5
-  const std::vector<QWidget*> running{w(f.picImageShow(0)), w(f.cmdStart), w(f.cmdStop),
-                                      w(f.cmdExit), w(f.chkDispLoadPic), w(f.picHolder(5))};
+  const std::vector<QWidget*> running{w(f.picImageShow(0)), w(f.cmdStart),       w(f.cmdStop),
+                                      w(f.cmdExit),         w(f.chkDispLoadPic), w(f.picHolder(5))};
   EXPECT_EQ(cycle(Qt::Key_Tab), running);
   f.picHolder(5).SetFocus();
   std::vector<QWidget*> back(running.rbegin() + 1, running.rend());
