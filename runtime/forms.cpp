@@ -268,6 +268,7 @@ Form::Form(std::string name)
 Form::~Form() {
   // The controls, members of the derived window, are gone by now and took their state with
   // them; only the Qt window is left.
+  impl_->focusWatch.reset();
   if (impl_->loaded) --detail::loadedForms;
   detail::DropRepaintWatch(*impl_, true);
   delete impl_->window.data();
@@ -297,12 +298,14 @@ void Form::Load() {
   for (Menu* m : f.menus) FormAccess::CreateState(*m, f.menuBar);
   for (Timer* t : f.timers) FormAccess::CreateState(*t);
   f.outline = detail::NewDragOutline(f.client);
-  QObject::connect(qApp, &QApplication::focusChanged, window, [window](QWidget*, QWidget* now) {
-    Form* form = window->Owner();  // none once unloaded; the window may outlive the form
-    if (!form) return;
-    for (Control* c : FormAccess::Impl(*form).controls)
-      if (FormAccess::State(*c)->widget == now) detail::FocusedInGroup(*c);
-  });
+  // Watched while loaded only: the window outlives its unload, and deleting its controls
+  // moves the focus too.
+  f.focusWatch = std::make_unique<QObject>();
+  QObject::connect(qApp, &QApplication::focusChanged, f.focusWatch.get(),
+                   [this](QWidget*, QWidget* now) {
+                     for (Control* c : impl_->controls)
+                       if (FormAccess::State(*c)->widget == now) detail::FocusedInGroup(*c);
+                   });
   f.designing = true;
   FormAccess::RunDesign(*this);
   f.designing = false;
@@ -323,6 +326,7 @@ void Form::Unload() {
   if (!f.loaded) return;
   detail::DragCancel(*this);
   f.loaded = false;
+  f.focusWatch.reset();
   for (Timer* t : f.timers) FormAccess::DropState(*t);
   for (Menu* m : f.menus) FormAccess::DropState(*m);
   for (Control* c : f.controls) FormAccess::DropState(*c);

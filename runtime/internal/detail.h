@@ -149,7 +149,8 @@ struct FormImpl : FormSettings {
   QWidget* outline = nullptr;
   DragTracker drag;
   std::vector<QEventLoop*> modalLoops;
-  QPointer<QWidget> announcer;  // made at the first announcement
+  QPointer<QWidget> announcer;          // made at the first announcement
+  std::unique_ptr<QObject> focusWatch;  // hears the focus move while the form is loaded
   // What a closed window left over this one that the window system has not yet had it repaint,
   // in the window's own pixels, and what waits for that (runtime/repaint.cpp).
   QRegion unpainted;
