@@ -21,13 +21,17 @@ void frmPicturePuzzle::picHolder_DragDrop(int Index, rt::Control& Source, int, i
   // Only the gap can be reached, and the hover over it has already judged the neighbour.
   MoveTileToHolder(Source.Index(), Index);
   lblMoveCount.SetCaption(rt::Str(rt::RoundHalfEven(rt::Val(lblMoveCount.Caption()) + 1)));
-  DescribeBoard();
-  // The focus follows the tile, so a screen reader says which one moved and where to.
-  Source.SetFocus();
-  if (IsPuzzleSolved()) {
+  DescribeBoard(Index);
+  const bool won = IsPuzzleSolved();
+  if (won) {
     SetTileDragMode(rt::vbManual);
     tmrDuration.SetEnabled(false);
+    DescribeWin(Index);
+  }
+  // The focus goes to the place the tile moved to, which a screen reader says with the tile
+  // and the gap; a place, not the tile, so that a tile moved back is told again.
+  picHolder(Index).SetFocus();
+  if (won)
     rt::MsgBox(rt::Tr("frmPicturePuzzle", "You Have Won the Game!!!"), rt::vbOKOnly,
                rt::Tr("frmPicturePuzzle", "Congratulations!!!"));
-  }
 }

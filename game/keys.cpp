@@ -1,8 +1,14 @@
-// Moves by the arrow keys: the tile beside the gap in the arrow's direction slides into it.
+// Moves by the arrow keys: the tile beside the gap in the arrow's direction slides into it; and
+// the board read out by B.
 #include "runtime/basic.h"
 #include "ui/main/frmPicturePuzzle.h"
 
 void frmPicturePuzzle::Form_KeyDown(int& KeyCode, int Shift) {
+  if (KeyCode == rt::vbKeyB && Shift == 0) {
+    ReadBoard();
+    KeyCode = 0;
+    return;
+  }
   rules::Arrow arrow;
   switch (KeyCode) {
     case rt::vbKeyLeft: arrow = rules::Arrow::Left; break;

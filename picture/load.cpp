@@ -42,6 +42,8 @@ bool frmPicturePuzzle::LoadPuzzlePicture(std::string PicturePath, bool SaveAsDef
       } catch (const std::bad_alloc&) {
         kept = false;
       }
+      // The player's load is said, whatever came of it: the dialog or the drop shows no sign.
+      AnnouncePicture(kept ? 0 : PictureNotKept);
       if (!kept) {
         // The cells already show the new picture; tiles left wearing the old one would
         // contradict them on every load until some other repaint. The result stays false.
@@ -50,9 +52,11 @@ bool frmPicturePuzzle::LoadPuzzlePicture(std::string PicturePath, bool SaveAsDef
       }
     }
     return true;
-  } catch (const rt::Error&) {
+  } catch (const rt::Error& e) {
+    if (SaveAsDefault) AnnouncePicture(e.Number());
     return false;
   } catch (const std::bad_alloc&) {
+    if (SaveAsDefault) AnnouncePicture(rt::errOutOfMemory);
     return false;
   }
 }

@@ -135,12 +135,20 @@ class ClientAccessible final : public QAccessibleWidget {
 };
 
 // A window to screen readers is a frame, whose title they say and in which they look for the
-// status bar; Qt makes a plain top-level widget a filler.
+// status bar; Qt makes a plain top-level widget a filler. A window read as it opens is a dialog
+// to them.
 class WindowAccessible final : public QAccessibleWidget {
  public:
   explicit WindowAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Window) {}
+  QAccessible::Role role() const override {
+    const Form* form = FormOfWindow(widget());
+    return form && FormAccess::Impl(*form).readOnOpening ? QAccessible::Dialog
+                                                         : QAccessible::Window;
+  }
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name) return widget()->windowTitle();
+    if (const Form* form = FormOfWindow(widget()); form && t == QAccessible::Description)
+      return QString::fromStdString(FormAccess::Impl(*form).accessibleDescription);
     return QAccessibleWidget::text(t);
   }
 };
@@ -184,7 +192,9 @@ class ControlAccessible final : public QAccessibleWidget {
 
   QAccessible::Role role() const override {
     Control* c = nullptr;
-    if (!StateOfWidget(widget(), &c)) return QAccessible::Client;
+    const ControlImpl* s = StateOfWidget(widget(), &c);
+    if (!s) return QAccessible::Client;
+    if (s->accessibleRole == rtRoleCell) return QAccessible::Cell;
     if (FormAccess::KindOf(*c) == Control::Kind::Label) return QAccessible::StaticText;
     for (Control* k : FormAccess::Impl(c->Parent()).controls)
       if (FormAccess::Container(*k) == c) return QAccessible::Pane;
@@ -204,6 +214,14 @@ class ControlAccessible final : public QAccessibleWidget {
             s->accessibleLabel ? FormAccess::State(*s->accessibleLabel) : nullptr)
       return ReadAs(*label) + ' ' + ReadAs(*s);
     return ReadAs(*s);
+  }
+
+  // Outside the window's client area it cannot be seen: screen readers leave it out of what
+  // they read of the window, as the About window's notes before More Info makes it taller.
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    if (OutOfSight(widget())) s.offscreen = true;
+    return s;
   }
 
   // A covered picture box takes no room on screen, so a review of the screen reads the piece
@@ -231,7 +249,25 @@ QAccessibleInterface* Factory(const QString&, QObject* o) {
   if (IsClientWidget(o)) return new ClientAccessible(static_cast<QWidget*>(o));
   if (IsFormWindow(o)) return new WindowAccessible(static_cast<QWidget*>(o));
   if (dynamic_cast<Announcer*>(o)) return new AnnouncerAccessible(static_cast<QWidget*>(o));
-  return nullptr;
+  return NewMenuItemAccessible(o);
+}
+
+// Screen readers hear nothing of a window that has not shown yet: what building it changes (the
+// open-file dialog sets every name, fills its combo boxes, picks a folder) is no news, and each
+// event costs the reader calls back into the program, which holds up the keys typed meanwhile.
+bool BeforeItsWindowShows(const QAccessibleEvent* e) {
+  const QObject* o = e->object();
+  if (!o || !o->isWidgetType()) return false;
+  const QWidget* window = static_cast<const QWidget*>(o)->window();
+  return !window->isVisible() && e->type() != QAccessible::ObjectDestroyed;
+}
+
+void Update(QAccessibleEvent* e) {
+  if (BeforeItsWindowShows(e)) return;
+  // The default delivery, which runs only without a handler.
+  QAccessible::installUpdateHandler(nullptr);
+  QAccessible::updateAccessibility(e);
+  QAccessible::installUpdateHandler(Update);
 }
 
 void NameChanged(const ControlImpl& s) {
@@ -247,6 +283,7 @@ void InstallAccessibility() {
   if (installed) return;
   installed = true;
   QAccessible::installFactory(Factory);
+  QAccessible::installUpdateHandler(Update);
 }
 
 void AccessibleCaptionChanged(Control& label) {
@@ -268,6 +305,7 @@ void Control::SetAccessibleName(std::string name) {
   s.accessibleName = std::move(name);
   s.widget->setAccessibleName(QString::fromStdString(s.accessibleName));
 }
+void Control::SetAccessibleRole(AccessibleRoleValue role) { impl().accessibleRole = role; }
 void Control::SetAccessibleDescription(std::string description) {
   auto& s = impl();
   if (s.accessibleDescription == description) return;
@@ -283,6 +321,11 @@ void Form::Announce(const std::string& message) {
   f.announcer->setAccessibleName(QString::fromStdString(message));
   if (f.window->isVisible()) f.announcer->show();
 }
+
+void Form::SetAccessibleDescription(std::string description) {
+  impl().accessibleDescription = std::move(description);
+}
+void Form::SetReadOnOpening(bool on) { impl().readOnOpening = on; }
 
 void Label::SetAccessibleLabel(Label& caption) {
   impl().accessibleLabel = &caption;

@@ -131,7 +131,7 @@ QApplication* StartQt(int& argc, char** argv, const std::string& command) {
                          : command;
   starting = &messages;
   messages.previous = qInstallMessageHandler(HoldStartMessage);
-  auto* app = new QApplication(argc, argv);
+  QApplication* app = detail::NewApplication(argc, argv);
   qInstallMessageHandler(messages.previous);
   starting = nullptr;
   for (const auto& m : messages.held) {

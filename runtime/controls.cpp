@@ -23,11 +23,40 @@ void PlaceWidget(Control& c) {
     s.widget->setGeometry(Pixels(s.left), Pixels(s.top), Pixels(s.width), Pixels(s.height));
   }
   if (FormAccess::KindOf(c) == Control::Kind::PictureBox) FitImage(s);
+  ApplyTabStop(c);
 }
 
 void PlaceAligned(Form& form) {
   for (Control* c : FormAccess::Impl(form).controls)
     if (StateOf(*c).align != vbAlignNone) PlaceWidget(*c);
+}
+
+void ApplyTabStop(Control& c) {
+  ControlImpl& s = StateOf(c);
+  if (FormAccess::KindOf(c) == Control::Kind::Label) return;  // never takes the focus
+  bool stop = s.tabStop && !OutOfSight(s.widget);
+  if (s.tabGroup >= 0)
+    stop = stop && FormAccess::Impl(c.Parent()).tabGroups[s.tabGroup].current == &c;
+  s.widget->setFocusPolicy(stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool OutOfSight(const QWidget* w) {
+  const QWidget* client = w->parentWidget();
+  QRect r = w->geometry();
+  for (; client && !IsClientWidget(client); client = client->parentWidget())
+    r.translate(client->pos());
+  return client && !r.intersects(client->rect());
+}
+
+void FocusedInGroup(Control& c) {
+  const ControlImpl* s = FormAccess::State(c);
+  if (!s || s->tabGroup < 0) return;
+  Control*& current = FormAccess::Impl(c.Parent()).tabGroups[s->tabGroup].current;
+  if (current == &c) return;
+  Control* was = current;
+  current = &c;
+  ApplyTabStop(*was);
+  ApplyTabStop(c);
 }
 
 Control* ControlOfWidget(QWidget* w) {
@@ -249,7 +278,15 @@ void CommandButton::SetDefault(bool on) {
 }
 bool CommandButton::Cancel() const { return impl().isCancel; }
 void CommandButton::SetCancel(bool on) { impl().isCancel = on; }
-void Control::SetFocus() { impl().widget->setFocus(Qt::OtherFocusReason); }
+void Control::SetFocus() {
+  impl().widget->setFocus(Qt::OtherFocusReason);
+  // Qt tells of a focus change only in the active window.
+  detail::FocusedInGroup(*this);
+}
+void Control::SetTabStop(bool stop) {
+  impl().tabStop = stop;
+  detail::ApplyTabStop(*this);
+}
 
 CheckBox::CheckBox(Form& form, std::string name, int index, Control* container)
     : Button(form, Kind::CheckBox, std::move(name), index, container) {}

@@ -148,6 +148,9 @@ void ApplyWindowGeometry(Form& form, bool place) {
     f.window->setGeometry(Pixels(f.left) + m.frame, Pixels(f.top) + m.frame + m.caption, cw,
                           ch + bar);
   PlaceAligned(form);
+  // What the new size hides or uncovers takes the focus by Tab or not.
+  for (Control* c : f.controls)
+    if (FormAccess::State(*c)) ApplyTabStop(*c);
 }
 
 }  // namespace
@@ -173,7 +176,7 @@ void ShowWindow(Form& form) {
     if (std::find(order.begin(), order.end(), c) == order.end()) order.push_back(c);
   for (Control* c : order) {
     QWidget* w = StateOf(*c).widget;
-    if (w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(f.window) && w->isEnabled()) {
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(f.window) && w->isEnabled()) {
       w->setFocus(Qt::OtherFocusReason);
       break;
     }
@@ -265,6 +268,7 @@ Form::Form(std::string name)
 Form::~Form() {
   // The controls, members of the derived window, are gone by now and took their state with
   // them; only the Qt window is left.
+  impl_->focusWatch.reset();
   if (impl_->loaded) --detail::loadedForms;
   detail::DropRepaintWatch(*impl_, true);
   delete impl_->window.data();
@@ -294,6 +298,14 @@ void Form::Load() {
   for (Menu* m : f.menus) FormAccess::CreateState(*m, f.menuBar);
   for (Timer* t : f.timers) FormAccess::CreateState(*t);
   f.outline = detail::NewDragOutline(f.client);
+  // Watched while loaded only: the window outlives its unload, and deleting its controls
+  // moves the focus too.
+  f.focusWatch = std::make_unique<QObject>();
+  QObject::connect(qApp, &QApplication::focusChanged, f.focusWatch.get(),
+                   [this](QWidget*, QWidget* now) {
+                     for (Control* c : impl_->controls)
+                       if (FormAccess::State(*c)->widget == now) detail::FocusedInGroup(*c);
+                   });
   f.designing = true;
   FormAccess::RunDesign(*this);
   f.designing = false;
@@ -314,6 +326,7 @@ void Form::Unload() {
   if (!f.loaded) return;
   detail::DragCancel(*this);
   f.loaded = false;
+  f.focusWatch.reset();
   for (Timer* t : f.timers) FormAccess::DropState(*t);
   for (Menu* m : f.menus) FormAccess::DropState(*m);
   for (Control* c : f.controls) FormAccess::DropState(*c);
@@ -385,6 +398,16 @@ void Form::SetStartUpPosition(StartUpPositionValue position) { impl().startUpPos
 void Form::SetIcon(const std::vector<std::string>& files) {
   impl().iconFiles = files;
   impl().window->setWindowIcon(detail::IconOf(files));
+}
+
+void Form::SetTabGroup(const std::vector<Control*>& members) {
+  if (members.empty()) return;
+  auto& groups = impl().tabGroups;
+  groups.push_back({members, members.front()});
+  for (Control* c : members) {
+    FormAccess::State(*c)->tabGroup = static_cast<int>(groups.size() - 1);
+    detail::ApplyTabStop(*c);
+  }
 }
 
 void Form::SetTabOrder(const std::vector<Control*>& order) {

@@ -36,8 +36,11 @@ enum CheckBoxValue { vbUnchecked = 0, vbChecked = 1 };
 enum ZOrderPosition { vbBringToFront = 0, vbSendToBack = 1 };
 enum FormShowValue { vbModeless = 0, vbModal = 1 };
 // Key codes as the classic run time numbers them, and the Shift argument's bits.
-enum KeyCodeValue { vbKeyLeft = 37, vbKeyUp = 38, vbKeyRight = 39, vbKeyDown = 40 };
+enum KeyCodeValue { vbKeyLeft = 37, vbKeyUp = 38, vbKeyRight = 39, vbKeyDown = 40, vbKeyB = 66 };
 enum ShiftValue { vbShiftMask = 1, vbCtrlMask = 2, vbAltMask = 4 };
+// What screen readers call a control where its kind does not say it: a cell of a grid, such as
+// a place on a board, whose name says what it holds.
+enum AccessibleRoleValue { rtRoleByKind = 0, rtRoleCell = 1 };
 // Drops from other programs, such as files from a file manager.
 enum OLEDropModeValue { vbOLEDropNone = 0, vbOLEDropManual = 1 };
 enum OLEDropEffectValue { vbDropEffectNone = 0, vbDropEffectCopy = 1 };
@@ -59,6 +62,7 @@ class Error : public std::runtime_error {
   int number_;
 };
 
+inline constexpr int errOutOfMemory = 7;
 inline constexpr int errControlArrayElementMissing = 340;
 inline constexpr int errFileNotFound = 53;
 inline constexpr int errInvalidPicture = 481;
@@ -129,7 +133,11 @@ class Control {
   // boxes and labels are named by their captions unless a name is given.
   void SetAccessibleName(std::string name);
   void SetAccessibleDescription(std::string description);
+  void SetAccessibleRole(AccessibleRoleValue role);
   void SetFocus();
+  // False: Tab passes the control by; a click or code still gives it the focus. Tab passes by
+  // a control outside its window's client area too.
+  void SetTabStop(bool stop);
 
   std::function<void(Control& source, int x, int y, DragOverState state)> DragOver;
   std::function<void(Control& source, int x, int y)> DragDrop;
@@ -362,6 +370,9 @@ class Form {
   void SetIcon(const std::vector<std::string>& files);
   // Keyboard focus order of the controls listed, first to last; the rest follow.
   void SetTabOrder(const std::vector<Control*>& order);
+  // The controls take one stop between them in the tab order: the one that had the focus last,
+  // the first until one has. They stand next to each other in the order.
+  void SetTabGroup(const std::vector<Control*>& members);
 
   // A control of this window is being dragged, from the press until the drop or the cancel.
   bool Dragging() const;
@@ -380,6 +391,11 @@ class Form {
 
   // Tells screen readers of a change no focus shows, such as a game started; nothing is drawn.
   void Announce(const std::string& message);
+  // What screen readers say of the window besides its caption.
+  void SetAccessibleDescription(std::string description);
+  // Screen readers read the window's texts in sight as it opens, as they read a dialog's. For
+  // the next showing only: a load starts without it.
+  void SetReadOnOpening(bool on);
 
   // Runs next once the window shows on screen what it draws: at once when nothing lies over
   // it, else from the event loop once the window system has taken down what a closed dialog or

@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTreeView>
@@ -75,6 +76,17 @@ class QtHost final : public Host {
     }
     dialog.setDirectory(lastFolder_);
     if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
+    // The file name has the focus, and a screen reader says only its label; the folder it is
+    // looked for in comes with it, the dialog's own list of folders being a few Tabs away.
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+      auto tell = [name](const QString& folder) {
+        name->setAccessibleDescription(
+            QString::fromStdString(Arg(Tr("Application", "In the folder %1"),
+                                       {QDir::toNativeSeparators(folder).toStdString()})));
+      };
+      tell(dialog.directory().absolutePath());
+      QObject::connect(&dialog, &QFileDialog::directoryEntered, name, tell);
+    }
     // Qt's own dialog sizes its detail columns for sample texts ("128.88 GB") that "1,022 bytes"
     // and a date with seconds overflow; fitted to what they show, nothing is cut.
     if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))

@@ -2,6 +2,7 @@
 #include "runtime/forms.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -75,7 +76,131 @@ class MenuFocusKeeper final : public QObject {
   }
 };
 
+// The item a menu lit as it opened, or as the arrows walked on to it, says which menu it is in:
+// screen readers name the menu around an item only when it is a "menu", which Qt's popup menu
+// is not. Walking on within the menu, the items say their names alone.
+const char* const ToldItem = "rtToldItem";
+const char* const Fresh = "rtFresh";
+
+void TellMenuOnOpening(QMenu* menu) {
+  QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+    menu->setProperty(ToldItem, QVariant());
+    menu->setProperty(Fresh, true);
+  });
+  QObject::connect(menu, &QMenu::hovered, menu, [menu](QAction* item) {
+    auto* was = menu->property(ToldItem).value<QAction*>();
+    QAction* told = menu->property(Fresh).toBool() || item == was ? item : nullptr;
+    menu->setProperty(Fresh, false);
+    menu->setProperty(ToldItem, QVariant::fromValue(told));
+    for (QAction* changed : {was, told})
+      if (changed && (changed != was || changed != told)) {
+        QAccessibleEvent e(changed, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&e);
+      }
+  });
+}
+
+// An item of a menu, or a menu's title in the bar: what Qt's own item says, and the menu's name
+// on the item it lit as it opened.
+class MenuItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  MenuItemAccessible(QWidget* owner, QAction* action) : owner_(owner), action_(action) {}
+
+  bool isValid() const override { return owner_ && action_; }
+  QObject* object() const override { return action_; }
+  QWindow* window() const override { return owner_ ? owner_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override {
+    return owner_ ? QAccessible::queryAccessibleInterface(owner_) : nullptr;
+  }
+  // A title in the bar holds its menu.
+  int childCount() const override { return InBar() && action_->menu() ? 1 : 0; }
+  QAccessibleInterface* child(int index) const override {
+    return index == 0 && childCount() ? QAccessible::queryAccessibleInterface(action_->menu())
+                                      : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return child && childCount() && child->object() == action_->menu() ? 0 : -1;
+  }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+  QString text(QAccessible::Text t) const override {
+    if (!action_) return {};
+    switch (t) {
+      case QAccessible::Name: return WithoutAccessKey(action_->text().toStdString());
+      case QAccessible::Description: {
+        auto* menu = qobject_cast<QMenu*>(owner_);
+        if (!menu || menu->property(ToldItem).value<QAction*>() != action_) return {};
+        return QString::fromStdString(
+            Arg(Tr("Application", "%1 menu"), {menu->title().remove('&').toStdString()}));
+      }
+      case QAccessible::Accelerator: return action_->shortcut().toString();
+      default: return {};
+    }
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+
+  QRect rect() const override {
+    if (!isValid()) return {};
+    QRect r;
+    if (auto* menu = qobject_cast<QMenu*>(owner_)) r = menu->actionGeometry(action_);
+    else if (auto* bar = qobject_cast<QMenuBar*>(owner_)) r = bar->actionGeometry(action_);
+    return QRect(owner_->mapToGlobal(r.topLeft()), r.size());
+  }
+  QAccessible::Role role() const override {
+    return action_ && action_->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    if (!isValid()) return s;
+    if (!owner_->isVisible() || !action_->isVisible()) s.invisible = true;
+    QAction* active = nullptr;
+    if (auto* menu = qobject_cast<QMenu*>(owner_)) active = menu->activeAction();
+    else if (auto* bar = qobject_cast<QMenuBar*>(owner_)) active = bar->activeAction();
+    s.focusable = !action_->isSeparator();
+    s.focused = active == action_;
+    s.disabled = action_->isSeparator() || !action_->isEnabled();
+    s.checkable = action_->isCheckable();
+    s.checked = action_->isChecked();
+    if (action_->menu()) s.hasPopup = true;
+    return s;
+  }
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                             : nullptr;
+  }
+
+  QStringList actionNames() const override {
+    if (!action_ || action_->isSeparator()) return {};
+    return {action_->menu() ? showMenuAction() : pressAction()};
+  }
+  void doAction(const QString& name) override {
+    if (!action_ || !action_->isEnabled()) return;
+    if (name == pressAction()) action_->trigger();
+    else if (name == showMenuAction())
+      if (auto* bar = qobject_cast<QMenuBar*>(owner_)) bar->setActiveAction(action_);
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  bool InBar() const { return qobject_cast<QMenuBar*>(owner_) != nullptr; }
+  QPointer<QWidget> owner_;
+  QPointer<QAction> action_;
+};
+
 }  // namespace
+
+QAccessibleInterface* NewMenuItemAccessible(QObject* o) {
+  auto* action = qobject_cast<QAction*>(o);
+  if (!action) return nullptr;
+  // Only the runtime's own: the items of a form's menus, and their titles in its bar.
+  for (QObject* w : action->associatedObjects()) {
+    if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->property("rtMenu").toBool())
+      return new MenuItemAccessible(menu, action);
+    if (auto* bar = qobject_cast<QMenuBar*>(w); bar && FormOfWindow(bar->window()))
+      return new MenuItemAccessible(bar, action);
+  }
+  return nullptr;
+}
 
 void FormAccess::CreateState(Menu& m, QMenuBar* bar) {
   m.impl_ = std::make_unique<MenuImpl>();
@@ -87,7 +212,9 @@ void FormAccess::CreateState(Menu& m, QMenuBar* bar) {
       if (!keeper && qApp) qApp->installEventFilter(keeper = new MenuFocusKeeper(qApp));
     }
     s.menu = bar->addMenu(QString());
+    s.menu->setProperty("rtMenu", true);
     s.menu->installEventFilter(new MenuCloseKeys(s.menu));
+    TellMenuOnOpening(s.menu);
     // F10 can open a menu while a tile is held: the menu takes the pointer, and the release
     // would never reach the drag.
     Form& form = m.form_;

@@ -47,11 +47,11 @@ try:
     frame = wait_for(find_frame, PATIENCE)
     if frame is None:
         sys.exit("the program's window never showed in the accessibility tree")
-    tree = wait_for(lambda: (lambda t: t if ("image", "Tile 15") in t else None)(read(frame)),
+    tree = wait_for(lambda: (lambda t: t if ("table cell", "Tile 15") in t else None)(read(frame)),
                     PATIENCE) or read(frame)
     for t in range(15):
-        check(f"tile {t + 1}", tree.get(("image", f"Tile {t + 1}")), where(t))
-    check("the gap", tree.get(("image", "Empty place")), where(15))
+        check(f"tile {t + 1}", tree.get(("table cell", f"Tile {t + 1}")), where(t))
+    check("the gap", tree.get(("table cell", "Empty place")), where(15))
     check("the window's role", frame.getRoleName(), "frame")
     # The counter and the clock are the status bar, each read once with its caption.
     bars = [n for n in descendants(frame) if n.getRoleName() == "status bar"]
@@ -72,15 +72,19 @@ try:
     # Enter starts a game; the first deal leaves the gap on holder 5, tile 10 beside it on 6.
     xdo = dict(env)
     subprocess.run(["xdotool", "key", "Return"], env=xdo, check=True)
-    started = wait_for(lambda: read(frame).get(("image", "Empty place")) == where(5), PATIENCE)
-    check("the gap after the deal", read(frame).get(("image", "Empty place")), where(5))
-    check("tile 10 after the deal", read(frame).get(("image", "Tile 10")), where(6))
+    started = wait_for(lambda: read(frame).get(("table cell", "Empty place")) == where(5),
+                       PATIENCE)
+    check("the gap after the deal", read(frame).get(("table cell", "Empty place")), where(5))
+    check("tile 10 after the deal", read(frame).get(("table cell", "Tile 10")), where(6))
     if started:
         subprocess.run(["xdotool", "key", "Left"], env=xdo, check=True)
         wait_for(lambda: ("label", "Total Moves 1") in read(frame), PATIENCE)
         after = read(frame)
-        check("tile 10 after Left", after.get(("image", "Tile 10")), where(5))
-        check("the gap after Left", after.get(("image", "Empty place")), where(6))
+        # The tile, and the place it went to, which has the focus and says where the gap went.
+        check("tile 10 after Left", sorted(n.description for n in descendants(frame)
+                                           if n.name == "Tile 10"),
+              [where(5), where(5) + ". Gap row 2, column 3."])
+        check("the gap after Left", after.get(("table cell", "Empty place")), where(6))
         check("the counter after Left", ("label", "Total Moves 1") in after, True)
 finally:
     if app is not None:

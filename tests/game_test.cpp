@@ -366,7 +366,8 @@ TEST_F(PlayingByKeys, TheFirstRealDealCanBeSolvedByKeysAlone) {
   EXPECT_FALSE(f.tmrDuration.Enabled());
   for (int t = 0; t < 15; ++t) EXPECT_EQ(f.picImage(t).DragMode(), rt::vbManual);
   EXPECT_TRUE(f.cmdStop.Visible()) << "the won game keeps its running layout";
-  EXPECT_EQ(window->focusWidget(), rt::testing::WidgetOf(f.picImage(14))) << "the last tile moved";
+  EXPECT_EQ(window->focusWidget(), rt::testing::WidgetOf(f.picHolder(14)))
+      << "where the last tile moved to";
 }
 
 TEST_F(PlayingByKeys, KeysMoveNothingWhenNoGameRunsOrWhileSomethingElseHoldsTheBoard) {
@@ -428,7 +429,7 @@ TEST_F(PlayingByKeys, KeysMoveNothingWhenNoGameRunsOrWhileSomethingElseHoldsTheB
   }
 }
 
-TEST_F(PlayingByKeys, KeysWorkWhereverTheFocusIsPressNoButtonAndTheFocusFollowsTheTile) {
+TEST_F(PlayingByKeys, KeysWorkWhereverTheFocusIsPressNoButtonAndTheFocusGoesWhereTheTileWent) {
   ClickButton(f.cmdStart);
   ASSERT_EQ(BoardText(f), FirstDeal);
   struct Row {
@@ -448,22 +449,17 @@ TEST_F(PlayingByKeys, KeysWorkWhereverTheFocusIsPressNoButtonAndTheFocusFollowsT
     SCOPED_TRACE(r.name);
     r.focus->setFocus();
     ASSERT_EQ(window->focusWidget(), r.focus);
-    auto movedTile = [&](int into) {
-      for (int t = 0; t < 15; ++t)
-        if (f.picImage(t).Tag() == std::to_string(into))
-          return rt::testing::WidgetOf(f.picImage(t));
-      return static_cast<QWidget*>(nullptr);
-    };
+    auto place = [&](int h) { return rt::testing::WidgetOf(f.picHolder(h)); };
     const int gap = GapOf(f);
     Key(gap % 4 == 3 ? Qt::Key_Right : Qt::Key_Left);
     EXPECT_NE(GapOf(f), gap);
     EXPECT_EQ(f.lblMoveCount.Caption(), std::to_string(++moves));
-    EXPECT_EQ(window->focusWidget(), movedTile(gap));
+    EXPECT_EQ(window->focusWidget(), place(gap));
     for (Qt::Key k : {Qt::Key_Up, Qt::Key_Down}) {
       const int before = GapOf(f);
       Key(k);
       EXPECT_EQ(f.lblMoveCount.Caption(), std::to_string(++moves));
-      EXPECT_EQ(window->focusWidget(), movedTile(before));
+      EXPECT_EQ(window->focusWidget(), place(before));
     }
     EXPECT_TRUE(f.cmdStop.Visible()) << "no button was pressed";
     EXPECT_EQ(f.chkDispLoadPic.Value(), 1);

@@ -149,43 +149,48 @@ TEST_F(FocusMark, ShowsWhenTheKeyboardBringsTheFocusAndNeverInPlayByMouse) {
   Click(f.picImage(5));
   ASSERT_EQ(QApplication::focusWidget(), rt::testing::WidgetOf(f.picImage(5)));
   EXPECT_EQ(GrabClient(f), untouched);
-  // Tab takes it to the next tile, which shows the mark, and nothing else changes.
+  // Tab leaves the board for the preview and back, to the tile, which shows the mark, and
+  // nothing else changes.
   QTest::keyClick(Window(), Qt::Key_Tab);
-  ASSERT_EQ(QApplication::focusWidget(), rt::testing::WidgetOf(f.picImage(6)));
+  ASSERT_EQ(QApplication::focusWidget(), rt::testing::WidgetOf(f.picImageShow(0)));
+  QTest::keyClick(Window(), Qt::Key_Backtab);
+  ASSERT_EQ(QApplication::focusWidget(), rt::testing::WidgetOf(f.picImage(5)));
   const QImage tabbed = GrabClient(f);
-  EXPECT_TRUE(Marked(tabbed, f.picImage(6)));
-  const QRect tile = InClient(f.picImage(6));
+  EXPECT_TRUE(Marked(tabbed, f.picImage(5)));
+  const QRect tile = InClient(f.picImage(5));
   for (int y = 0; y < tabbed.height(); ++y)
     for (int x = 0; x < tabbed.width(); ++x)
       if (!tile.contains(x, y) && tabbed.pixel(x, y) != untouched.pixel(x, y))
         FAIL() << "changed outside the focused tile at " << x << ", " << y;
   // The pointer takes the mark away, wherever it presses.
-  Click(f.picImage(6));
+  Click(f.picImage(5));
   EXPECT_EQ(GrabClient(f), untouched);
 
-  // In a game the arrows move the focus with the tile, and it shows; a drag does not.
+  // In a game the arrows take the focus to the place the tile went to, and it shows on the
+  // tile; a drag does not show it.
   ClickButton(f.cmdStart);
   ASSERT_EQ(BoardText(f), FirstDeal);
   QTest::keyClick(Window(), Qt::Key_Left);  // the tile right of the gap slides into it
   const rt::Control& moved = f.picImage(9);
-  ASSERT_EQ(QApplication::focusWidget(), rt::testing::WidgetOf(moved));
+  ASSERT_EQ(QApplication::focusWidget(), rt::testing::WidgetOf(f.picHolder(FirstDealGap)));
   EXPECT_TRUE(Marked(GrabClient(f), moved));
   DragAlong(f, {CenterOf(f.picHolder(FirstDealGap)), CenterOf(f.picHolder(FirstDealGap + 1))});
   ASSERT_EQ(f.lblMoveCount.Caption(), "2");
-  ASSERT_EQ(QApplication::focusWidget(), rt::testing::WidgetOf(moved));
+  ASSERT_EQ(QApplication::focusWidget(), rt::testing::WidgetOf(f.picHolder(FirstDealGap + 1)));
   EXPECT_FALSE(Marked(GrabClient(f), moved));
 }
 
 TEST_F(FocusMark, APlaceUnderATileThatTabReachesIsMarkedOnTheTile) {
-  QWidget* place = rt::testing::WidgetOf(f.picHolder(1));
-  for (int i = 0; i < 60 && QApplication::focusWidget() != place; ++i)
+  QWidget* place = rt::testing::WidgetOf(f.picHolder(0));  // the board's stop before any move
+  f.cmdExit.SetFocus();
+  for (int i = 0; i < 10 && QApplication::focusWidget() != place; ++i)
     QTest::keyClick(Window(), Qt::Key_Tab);
   ASSERT_EQ(QApplication::focusWidget(), place);
   const QImage shot = GrabClient(f);
-  EXPECT_TRUE(Marked(shot, f.picImage(1)));
-  EXPECT_FALSE(Marked(shot, f.picImage(0)));
+  EXPECT_TRUE(Marked(shot, f.picImage(0)));
+  EXPECT_FALSE(Marked(shot, f.picImage(1)));
   QTest::keyClick(Window(), Qt::Key_Tab);
-  EXPECT_FALSE(Marked(GrabClient(f), f.picImage(1))) << "the mark leaves with the focus";
+  EXPECT_FALSE(Marked(GrabClient(f), f.picImage(0))) << "the mark leaves with the focus";
 }
 
 TEST_F(FocusMark, AButtonReachedByTabIsRingedInTheThemesButtonText) {

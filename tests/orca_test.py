@@ -3,9 +3,10 @@
 # private D-Bus session with the accessibility bus, speech-dispatcher with a module that makes
 # no sound, and Orca writing every utterance to its debug log, alone as its user on the
 # machine. Each key goes once Orca has said what the last one should make it say; the whole log,
-# cut at each key Orca saw, is checked once Orca has exited.
-# Usage: orca_test.py PROGRAM ASSETS_FOLDER [--transcript]; --transcript prints what was said
-# after each key, and ORCA_TEST_KEEP_LOG=FILE keeps Orca's whole log there.
+# cut at each key Orca saw, is checked once Orca has exited. A second, shorter round plays in
+# German.
+# Usage: orca_test.py PROGRAM ASSETS_FOLDER TRANSLATIONS_FOLDER [--transcript]; --transcript
+# prints what was said after each key, and ORCA_TEST_KEEP_LOG=FILE keeps Orca's whole log there.
 import heapq
 import os
 import re
@@ -21,8 +22,8 @@ from desktop import (PATIENCE, OrcaSession, Timeout, descendants, find_frame,  #
                      orca_alone, wait_until, where, window, window_gone)
 
 orca_alone(kept=["ORCA_TEST_KEEP_LOG"])
-program, assets = sys.argv[1], sys.argv[2]
-transcript = "--transcript" in sys.argv[3:]
+program, assets, translations = sys.argv[1], sys.argv[2], sys.argv[3]
+transcript = "--transcript" in sys.argv[4:]
 failures = []
 expected = []  # what Orca has to say, in order: (what, pattern)
 moves = []  # the second deal's, to the win
@@ -30,12 +31,12 @@ work = tempfile.mkdtemp(prefix="orca-test-")
 session = None
 
 
-def board(frame):
+def board(frame, words):
     """The holder each tile stands on, and the gap's, from the tiles' descriptions."""
     at = {}
     for node in descendants(frame):
-        m = re.fullmatch(r"Tile (\d+)", node.name or "")
-        d = re.fullmatch(r"Row (\d), column (\d)", node.description or "")
+        m = re.fullmatch(words["tile"], node.name or "")
+        d = re.fullmatch(words["place"], node.description or "")
         if m and d:
             at[int(m.group(1)) - 1] = (int(d.group(1)) - 1) * 4 + int(d.group(2)) - 1
     return at
@@ -139,11 +140,12 @@ def main():
     os.makedirs(game_dir)
     shutil.copy(program, game_dir)
     shutil.copy(os.path.join(assets, "Dove.jpg"), game_dir)
+    shutil.copytree(translations, os.path.join(game_dir, "translations"))
     pictures = os.path.join(env["HOME"], "Pictures")
     os.makedirs(pictures)
     shutil.copy(os.path.join(assets, "about-art.gif"), os.path.join(pictures, "ART.GIF"))
-    session.start([os.path.join(game_dir, os.path.basename(program))],
-                  stdout=open(os.path.join(work, "game.log"), "w"), stderr=subprocess.STDOUT)
+    game = session.start([os.path.join(game_dir, os.path.basename(program))],
+                         stdout=open(os.path.join(work, "game.log"), "w"), stderr=subprocess.STDOUT)
 
     main_window = window("Tavro Puzzle", env, PATIENCE)
     if main_window is None:
@@ -231,37 +233,59 @@ def main():
                 return
         raise Timeout(f"Orca never took {name} twice as a double press ({handler!r})")
 
-    def moves_told(keys):
-        """Plays the keys, each told as the moved tile and where it went before the next."""
-        at = board(frame)
+    def moves_told(keys, words):
+        """Plays the keys, each told as the moved tile, where it went and where the gap went,
+        before the next."""
+        at = board(frame, words)
         for k in keys:
             gap = next(h for h in range(16) if h not in at.values())
-            tile = next(t for t, h in at.items() if h == gap + {"Left": 1, "Right": -1,
-                                                                 "Up": 4, "Down": -4}[k])
+            source = gap + {"Left": 1, "Right": -1, "Up": 4, "Down": -4}[k]
+            tile = next(t for t, h in at.items() if h == source)
             at[tile] = gap
-            expect(f"{k} moves tile {tile + 1}",
-                   rf"Tile {tile + 1} image\. (\| )?{re.escape(where(gap))}\.")
+            expect(f"{k} moves tile {tile + 1}", words["move"](tile + 1, gap, source))
             key(k)
+        return at
 
-    def started(what):
+    def board_read(at, words):
+        """What B says of the board: row by row, the gap named."""
+        on = {h: t for t, h in at.items()}
+        rows = [words["row"](r, ", ".join(str(on[h] + 1) if h in on else words["gap"]
+                                          for h in range(4 * r, 4 * r + 4))) for r in range(4)]
+        return "notification " + " ".join(re.escape(line) for line in rows)
+
+    def tab_round(home):
+        """Presses Tab until the focus is back home, where the first utterance after the key
+        matches the pattern: the number of stops on the way round."""
+        for stops in range(1, 40):
+            count = len(heard.utterances())
+            key("Tab", until=[r"tab \| \S"])
+            if re.fullmatch(home, (heard.utterances()[count + 1:] or [""])[0]):
+                return stops
+        return 40
+
+    def started(what, words):
         """Starts a game; the board once Orca has said the start, and the start expected."""
-        key("Return", until=[r"notification Game started, gap at Row \d, column \d"])
-        at = wait_until(lambda: (lambda b: b if len(set(b.values())) == 15 else None)(board(frame)),
-                        "fifteen tiles in the accessibility tree")
+        key("Return", until=[words["started"](r"\d", r"\d")])
+        at = wait_until(lambda: (lambda b: b if len(set(b.values())) == 15 else None)(
+            board(frame, words)), "fifteen tiles in the accessibility tree")
         gap = next(h for h in range(16) if h not in at.values())
-        expect(what, rf"notification Game started, gap at {re.escape(where(gap))}")
+        expect(what, words["started"](gap // 4 + 1, gap % 4 + 1))
         said()
         return at
 
-    # Once the splash has closed by itself, the window and the holder with the focus.
+    # Once the splash has closed by itself, the window and the place with the focus.
     expect("the window, a frame", r"Tavro Puzzle frame")
-    expect("holder 0 at start-up, as its tile", r"Tile 1 image\. (\| )?Row 1, column 1")
+    expect("holder 0 at start-up, as its tile", r"Tile 1\. (\| )?Row 1, column 1")
     said()
-    # A short game: start, three moves, the counter and clock asked for, stop.
-    started("the start")
-    moves_told(["Left", "Up", "Right"])
-    expect("where am I, on the moved tile", r"Tile \d+ image Row \d, column \d")
+    # A short game: start, three moves, the board read, the counter and clock asked for, Tab
+    # round once, stop.
+    started("the start", ENGLISH)
+    at = moves_told(["Left", "Up", "Right"], ENGLISH)
+    expect("where am I, on the place moved to", r"table cell\. \| Tile \d+\. \| Row \d, column \d\. "
+                                               r"Gap row \d, column \d\.")
     key("KP_Enter")
+    expect("the board key", board_read(at, ENGLISH))
+    key("b")
     expect("the status bar", r"Total Moves 3\. \| Duration 0:00:\d\d\.")
     double("Insert+KP_Enter", "Speak the status bar")
     # Flat review, line by line from the top: the counter and the clock once each.
@@ -270,46 +294,122 @@ def main():
     expect("flat review of the counter and the clock", r"\| Total Moves 3 \| Duration 0:00:\d\d \|")
     key("KP_Home", "KP_Home", "KP_Home", *["KP_Prior"] * 8)
     key("KP_Subtract")
-    expect("the stop", r"notification Game stopped")
+    # The board, the preview, Restart, Stop, Exit and the display option.
+    stops = tab_round(r"Tile \d+\.")
+    if stops != 6:
+        failures.append(f"a Tab round in a game has {stops} stops, not 6")
+    expect("the stop", r"notification Game stopped, all tiles back in place")
     key("alt+s")
-    # A picture through the dialog, by keyboard; then Tab and where-am-I speak. What Orca says
-    # of the dialog itself is Qt's, and comes late enough for the typing to cut it off.
+    # Quick chords, as xdotool sends them: Alt let go 6 ms after its letter, before it; the
+    # menu bar never takes the keyboard.
+    for i in range(5):
+        key("Return", until=[r"notification Game started"])
+        count = len(heard.utterances())
+        subprocess.run(["xdotool", "windowfocus", "--sync", main_window, "key", "alt+s"], env=env,
+                       check=True)
+        wait_until(lambda: any("Game stopped" in u for u in update().utterances()[count:]),
+                   "Orca saying the stop")
+    # A picture through the dialog, by keyboard; its load is said, then the window again, and
+    # Tab goes on from the board. What Orca says of the dialog itself is Qt's, and comes late
+    # enough for the typing to cut it off.
     key("alt+l")
     dialog = shown("Load Picture")
     subprocess.run(["xdotool", "windowfocus", "--sync", dialog, "type", "--delay", "20",
                     "ART.GIF"], env=env, check=True)
     wait_until(lambda: typed(frame.getApplication(), "ART.GIF"),
                "ART.GIF in the dialog's file name")
+    expect("the load", r"notification Picture loaded")
     expect("back from the dialog", r"Tavro Puzzle frame")
     key("Return", target=dialog)
     window_gone("Load Picture", env)
-    expect("Tab after the dialog", r"tab \| Tile \d+ image")
+    expect("Tab after the dialog", r"tab \| Picture piece, Row 1, column 1 image")
     key("Tab")
-    expect("where am I after the dialog", r"Tile \d+ image Row \d, column \d")
+    expect("where am I after the dialog", r"Picture piece, Row 1, column 1 image")
     key("KP_Enter")
-    # The menus: Right walks on to the next menu, whose lit item is said, and nothing else.
-    # Orca may echo the next key before it has said the last item.
-    expect("F10, then Right twice", r"New Game\. \| (Picture\. \| )?Select Picture\. \| "
-                                    r"((Help\.|return) \| )*About\.")
-    key("F10", "Right", "Right", until=[r"New Game\.", r"Select Picture\.", r"About\."])
-    # About, chosen there, and closed: the focus comes back to the board.
-    expect("the About window", r"About Tavro Puzzle frame\. \| OK push button")
+    # The menus: each one opened or walked on to says its name with its lit item. Orca may
+    # echo the next key before it has said the last item.
+    expect("F10, then Right twice", r"New Game\. \| Game menu\. \| (Picture\. \| )?Select Picture\. "
+                                    r"\| Picture menu\. \| ((Help\.|return) \| )*About\. \| Help menu\.")
+    key("F10", "Right", "Right", until=[r"Game menu\.", r"Picture menu\.", r"Help menu\."])
+    # About, chosen there, reads its texts, then its keys; closed, the focus comes back.
+    expect("the About window", r"About Tavro Puzzle dialog [^|]*Tavro Puzzle, version \d+\.\d+ "
+                               r"[^|]*\| Esc shows more information; OK closes the window\. "
+                               r"\| OK push button")
     key("Return")
-    expect("back from About", r"Tavro Puzzle frame\. \| Tile \d+ image")
+    expect("back from About", r"Tavro Puzzle frame\. \| Picture piece")
     key("Return", target=shown("About Tavro Puzzle"))
     # A deal played to the win, every move told.
-    at = started("the second start")
+    at = started("the second start", ENGLISH)
     moves.extend(solve(at))
     if not moves:
         raise Timeout("the second deal could not be read or solved")
-    moves_told(moves[:-1])
-    # The last move brings up the win at once, and its tile is said when the box closes.
+    at = moves_told(moves[:-1], ENGLISH)
+    # The last move brings up the win at once: told apart, before the message, and with the
+    # place again when the box closes.
+    expect("the winning move", r"notification Tile \d+, row \d, column \d\. Solved in "
+                               rf"{len(moves)} moves, time 0:\d\d:\d\d\.")
     expect("the win", r"Congratulations!!!\.? \| You Have Won the Game!!!")
     key(*moves[-1:])
-    expect("back from the win", r"Tavro Puzzle frame\. \| Tile \d+ image")
+    expect("back from the win", rf"Tavro Puzzle frame\. \| Tile \d+\. \| Row \d, column \d\. "
+                                rf"Solved in {len(moves)} moves")
     key("Return", target=shown("Congratulations!!!"))
-    expect("Tab after the win", r"tab \| Tile \d+ image")
+    expect("Tab after the win", r"tab \| Picture piece")
     key("Tab")
+
+    # The same in German: a start, a move with its gap, the board, a Tab round, a menu's name,
+    # a load.
+    game.terminate()
+    game.wait(PATIENCE)
+    wait_until(lambda: find_frame() is None, "the English game's window going")
+    game = session.start([os.path.join(game_dir, os.path.basename(program))],
+                         env=dict(env, LANG="de_DE.UTF-8", LANGUAGE="de"),
+                         stdout=open(os.path.join(work, "game.log"), "a"), stderr=subprocess.STDOUT)
+    main_window = window("Tavro Puzzle", env, PATIENCE)
+    frame = wait_until(find_frame, "the German window in the accessibility tree")
+    expect("the German window", r"Tavro Puzzle frame\. \| Stein 1\.")
+    said()
+    at = started("the German start", GERMAN)
+    at = moves_told(["Left"], GERMAN)
+    expect("the German board key", board_read(at, GERMAN))
+    key("b")
+    stops = tab_round(r"Stein \d+\.")
+    if stops != 6:
+        failures.append(f"a German Tab round in a game has {stops} stops, not 6")
+    expect("a German menu", r"Neues Spiel\. \| Menü Spiel\.")
+    key("F10", until=[r"Menü Spiel\."])
+    key("Escape")
+    expect("the German stop", r"notification Spiel abgebrochen, alle Steine wieder an ihrem Platz")
+    key("alt+a")
+    key("alt+l")
+    dialog = shown("Bild laden")
+    subprocess.run(["xdotool", "windowfocus", "--sync", dialog, "type", "--delay", "20",
+                    "ART.GIF"], env=env, check=True)
+    wait_until(lambda: typed(frame.getApplication(), "ART.GIF"),
+               "ART.GIF in the German dialog's file name")
+    expect("the German load", r"notification Bild geladen")
+    key("Return", target=dialog)
+    window_gone("Bild laden", env)
+
+
+# What the game says, in each language it is checked in: patterns of Orca's utterances.
+ENGLISH = {
+    "tile": r"Tile (\d+)",
+    "place": r"Row (\d), column (\d)",
+    "started": lambda r, c: rf"notification Game started, gap at Row {r}, column {c}",
+    "move": lambda t, h, g: (rf"Tile {t}\. \| Row {h // 4 + 1}, column {h % 4 + 1}\. "
+                             rf"Gap row {g // 4 + 1}, column {g % 4 + 1}\."),
+    "row": lambda r, cells: f"Row {r + 1}: {cells}.",
+    "gap": "gap",
+}
+GERMAN = {
+    "tile": r"Stein (\d+)",
+    "place": r"Zeile (\d), Spalte (\d)",
+    "started": lambda r, c: rf"notification Spiel begonnen, Lücke: Zeile {r}, Spalte {c}",
+    "move": lambda t, h, g: (rf"Stein {t}\. \| Zeile {h // 4 + 1}, Spalte {h % 4 + 1}\. "
+                             rf"Lücke Zeile {g // 4 + 1}, Spalte {g % 4 + 1}\."),
+    "row": lambda r, cells: f"Zeile {r + 1}: {cells}.",
+    "gap": "Lücke",
+}
 
 
 def typed(node, text):
@@ -344,7 +444,8 @@ def verdict():
             continue
         cursor = m.end()
     for never in [r"Could not find current location", r"Total Moves Total Moves",
-                  r"Duration Duration", r"\| image\. \|", r"\| panel\. \|", r"Tile (\d+) Tile \1\b"]:
+                  r"Duration Duration", r"\| image\. \|", r"\| panel\. \|", r"Tile (\d+) Tile \1\b",
+                  r"(Tile|Stein) \d+ image"]:
         if m := re.search(never, stream):
             failures.append(f"spoken: {m.group(0)!r}")
     print(f"Orca spoke {len(heard.utterances())} utterances; {len(moves)} moves to the win")

@@ -55,6 +55,14 @@
         <source>picture</source>
         <translation>Bild</translation>
     </message>
+    <message>
+        <source>In the folder %1</source>
+        <translation>Im Ordner %1</translation>
+    </message>
+    <message>
+        <source>%1 menu</source>
+        <translation>Menü %1</translation>
+    </message>
 </context>
 <context>
     <name>frmAbout</name>
@@ -106,6 +114,22 @@
         <source>Enjoy !!!</source>
         <translation>Viel Spaß !!!</translation>
     </message>
+    <message>
+        <source>Emblem of the puzzle players</source>
+        <translation>Emblem aller, die gern puzzeln</translation>
+    </message>
+    <message>
+        <source>Tavro Puzzle artwork</source>
+        <translation>Bild von Tavro Puzzle</translation>
+    </message>
+    <message>
+        <source>Esc shows more information; OK closes the window.</source>
+        <translation>Esc zeigt mehr Infos; OK schließt das Fenster.</translation>
+    </message>
+    <message>
+        <source>Tavro Puzzle, version %1</source>
+        <translation>Tavro Puzzle, Version %1</translation>
+    </message>
 </context>
 <context>
     <name>frmPicturePuzzle</name>
@@ -132,10 +156,6 @@
     <message>
         <source>Blank</source>
         <translation>Leer</translation>
-    </message>
-    <message>
-        <source>Game stopped</source>
-        <translation>Spiel abgebrochen</translation>
     </message>
     <message>
         <source>Game started, gap at %1</source>
@@ -248,6 +268,62 @@
     <message>
         <source>About</source>
         <translation>Über</translation>
+    </message>
+    <message>
+        <source>Row %1, column %2. Gap row %3, column %4.</source>
+        <translation>Zeile %1, Spalte %2. Lücke Zeile %3, Spalte %4.</translation>
+    </message>
+    <message>
+        <source>Row %1, column %2. Solved in %3 moves, time %4.</source>
+        <translation>Zeile %1, Spalte %2. Gelöst in %3 Zügen, Zeit %4.</translation>
+    </message>
+    <message>
+        <source>Game stopped, all tiles back in place</source>
+        <translation>Spiel abgebrochen, alle Steine wieder an ihrem Platz</translation>
+    </message>
+    <message>
+        <source>gap</source>
+        <translation>Lücke</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>Row %1: %2.</source>
+        <translation>Zeile %1: %2.</translation>
+    </message>
+    <message>
+        <source>Picture loaded</source>
+        <translation>Bild geladen</translation>
+    </message>
+    <message>
+        <source>Picture loaded, but it could not be kept for the next start</source>
+        <translation>Bild geladen, aber es konnte nicht für den nächsten Start behalten werden</translation>
+    </message>
+    <message>
+        <source>the file is not there</source>
+        <translation>die Datei ist nicht da</translation>
+    </message>
+    <message>
+        <source>the file cannot be read</source>
+        <translation>die Datei kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>not enough memory</source>
+        <translation>nicht genug Speicher</translation>
+    </message>
+    <message>
+        <source>the file holds no picture the game can read</source>
+        <translation>die Datei enthält kein Bild, das das Spiel lesen kann</translation>
+    </message>
+    <message>
+        <source>Picture not loaded: %1</source>
+        <translation>Bild nicht geladen: %1</translation>
+    </message>
+    <message>
+        <source>Tile %1, row %2, column %3. Solved in %4 moves, time %5.</source>
+        <translation>Stein %1, Zeile %2, Spalte %3. Gelöst in %4 Zügen, Zeit %5.</translation>
     </message>
 </context>
 <context>

@@ -55,6 +55,14 @@
         <source>picture</source>
         <translation>imagen</translation>
     </message>
+    <message>
+        <source>In the folder %1</source>
+        <translation>En la carpeta %1</translation>
+    </message>
+    <message>
+        <source>%1 menu</source>
+        <translation>menú %1</translation>
+    </message>
 </context>
 <context>
     <name>frmAbout</name>
@@ -106,6 +114,22 @@
         <source>Enjoy !!!</source>
         <translation>¡¡¡A disfrutar!!!</translation>
     </message>
+    <message>
+        <source>Emblem of the puzzle players</source>
+        <translation>Emblema de los amantes de los puzles</translation>
+    </message>
+    <message>
+        <source>Tavro Puzzle artwork</source>
+        <translation>Ilustración de Tavro Puzzle</translation>
+    </message>
+    <message>
+        <source>Esc shows more information; OK closes the window.</source>
+        <translation>Esc muestra más info; Aceptar cierra la ventana.</translation>
+    </message>
+    <message>
+        <source>Tavro Puzzle, version %1</source>
+        <translation>Tavro Puzzle, versión %1</translation>
+    </message>
 </context>
 <context>
     <name>frmPicturePuzzle</name>
@@ -132,10 +156,6 @@
     <message>
         <source>Blank</source>
         <translation>Vacía</translation>
-    </message>
-    <message>
-        <source>Game stopped</source>
-        <translation>Partida detenida</translation>
     </message>
     <message>
         <source>Game started, gap at %1</source>
@@ -248,6 +268,62 @@
     <message>
         <source>About</source>
         <translation>Acerca de</translation>
+    </message>
+    <message>
+        <source>Row %1, column %2. Gap row %3, column %4.</source>
+        <translation>Fila %1, columna %2. Hueco fila %3, columna %4.</translation>
+    </message>
+    <message>
+        <source>Row %1, column %2. Solved in %3 moves, time %4.</source>
+        <translation>Fila %1, columna %2. Resuelto en %3 movimientos, tiempo %4.</translation>
+    </message>
+    <message>
+        <source>Game stopped, all tiles back in place</source>
+        <translation>Partida detenida, todas las fichas en su sitio</translation>
+    </message>
+    <message>
+        <source>gap</source>
+        <translation>hueco</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>Row %1: %2.</source>
+        <translation>Fila %1: %2.</translation>
+    </message>
+    <message>
+        <source>Picture loaded</source>
+        <translation>Imagen cargada</translation>
+    </message>
+    <message>
+        <source>Picture loaded, but it could not be kept for the next start</source>
+        <translation>Imagen cargada, pero no se pudo guardar para el próximo inicio</translation>
+    </message>
+    <message>
+        <source>the file is not there</source>
+        <translation>el archivo no existe</translation>
+    </message>
+    <message>
+        <source>the file cannot be read</source>
+        <translation>el archivo no se puede leer</translation>
+    </message>
+    <message>
+        <source>not enough memory</source>
+        <translation>memoria insuficiente</translation>
+    </message>
+    <message>
+        <source>the file holds no picture the game can read</source>
+        <translation>el archivo no contiene ninguna imagen que el juego pueda leer</translation>
+    </message>
+    <message>
+        <source>Picture not loaded: %1</source>
+        <translation>Imagen no cargada: %1</translation>
+    </message>
+    <message>
+        <source>Tile %1, row %2, column %3. Solved in %4 moves, time %5.</source>
+        <translation>Ficha %1, fila %2, columna %3. Resuelto en %4 movimientos, tiempo %5.</translation>
     </message>
 </context>
 <context>

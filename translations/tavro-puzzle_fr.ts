@@ -55,6 +55,14 @@
         <source>picture</source>
         <translation>image</translation>
     </message>
+    <message>
+        <source>In the folder %1</source>
+        <translation>Dans le dossier %1</translation>
+    </message>
+    <message>
+        <source>%1 menu</source>
+        <translation>menu %1</translation>
+    </message>
 </context>
 <context>
     <name>frmAbout</name>
@@ -106,6 +114,22 @@
         <source>Enjoy !!!</source>
         <translation>Amusez-vous bien !!!</translation>
     </message>
+    <message>
+        <source>Emblem of the puzzle players</source>
+        <translation>Emblème des amateurs de puzzles</translation>
+    </message>
+    <message>
+        <source>Tavro Puzzle artwork</source>
+        <translation>Illustration de Tavro Puzzle</translation>
+    </message>
+    <message>
+        <source>Esc shows more information; OK closes the window.</source>
+        <translation>Échap affiche plus d&apos;infos ; OK ferme la fenêtre.</translation>
+    </message>
+    <message>
+        <source>Tavro Puzzle, version %1</source>
+        <translation>Tavro Puzzle, version %1</translation>
+    </message>
 </context>
 <context>
     <name>frmPicturePuzzle</name>
@@ -132,10 +156,6 @@
     <message>
         <source>Blank</source>
         <translation>Vide</translation>
-    </message>
-    <message>
-        <source>Game stopped</source>
-        <translation>Partie arrêtée</translation>
     </message>
     <message>
         <source>Game started, gap at %1</source>
@@ -248,6 +268,62 @@
     <message>
         <source>About</source>
         <translation>À propos</translation>
+    </message>
+    <message>
+        <source>Row %1, column %2. Gap row %3, column %4.</source>
+        <translation>Ligne %1, colonne %2. Case vide ligne %3, colonne %4.</translation>
+    </message>
+    <message>
+        <source>Row %1, column %2. Solved in %3 moves, time %4.</source>
+        <translation>Ligne %1, colonne %2. Résolu en %3 coups, temps %4.</translation>
+    </message>
+    <message>
+        <source>Game stopped, all tiles back in place</source>
+        <translation>Partie arrêtée, toutes les pièces remises en place</translation>
+    </message>
+    <message>
+        <source>gap</source>
+        <translation>case vide</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>Row %1: %2.</source>
+        <translation>Ligne %1 : %2.</translation>
+    </message>
+    <message>
+        <source>Picture loaded</source>
+        <translation>Image chargée</translation>
+    </message>
+    <message>
+        <source>Picture loaded, but it could not be kept for the next start</source>
+        <translation>Image chargée, mais elle n&apos;a pas pu être gardée pour le prochain lancement</translation>
+    </message>
+    <message>
+        <source>the file is not there</source>
+        <translation>le fichier n&apos;existe pas</translation>
+    </message>
+    <message>
+        <source>the file cannot be read</source>
+        <translation>le fichier ne peut pas être lu</translation>
+    </message>
+    <message>
+        <source>not enough memory</source>
+        <translation>mémoire insuffisante</translation>
+    </message>
+    <message>
+        <source>the file holds no picture the game can read</source>
+        <translation>le fichier ne contient aucune image que le jeu sait lire</translation>
+    </message>
+    <message>
+        <source>Picture not loaded: %1</source>
+        <translation>Image non chargée : %1</translation>
+    </message>
+    <message>
+        <source>Tile %1, row %2, column %3. Solved in %4 moves, time %5.</source>
+        <translation>Pièce %1, ligne %2, colonne %3. Résolu en %4 coups, temps %5.</translation>
     </message>
 </context>
 <context>

@@ -21,6 +21,8 @@
 #include "runtime/internal/cut.h"
 #include "runtime/picture.h"
 
+class QAccessibleInterface;
+class QApplication;
 class QCoreApplication;
 class QEventLoop;
 class QPainter;
@@ -77,8 +79,12 @@ struct ControlImpl {
   BackStyleValue backStyle = vbOpaque;
   bool isDefault = false, isCancel = false;
   CheckBoxValue value = vbUnchecked;
+  // keyboard focus: a tab stop, and the index of the form's tab group it belongs to, if any
+  bool tabStop = true;
+  int tabGroup = -1;
   // screen readers
   std::string accessibleName, accessibleDescription;
+  AccessibleRoleValue accessibleRole = rtRoleByKind;
   Control* accessibleLabel = nullptr;
 };
 
@@ -120,7 +126,14 @@ struct FormSettings {
   StartUpPositionValue startUpPosition = vbStartUpManual;
   std::vector<std::string> iconFiles;
   std::vector<Control*> tabOrder;
+  struct TabGroup {
+    std::vector<Control*> members;
+    Control* current;  // the one Tab stops at
+  };
+  std::vector<TabGroup> tabGroups;
   bool keyPreview = false;
+  bool readOnOpening = false;  // a dialog to screen readers
+  std::string accessibleDescription;
 };
 
 struct FormImpl : FormSettings {
@@ -136,7 +149,8 @@ struct FormImpl : FormSettings {
   QWidget* outline = nullptr;
   DragTracker drag;
   std::vector<QEventLoop*> modalLoops;
-  QPointer<QWidget> announcer;  // made at the first announcement
+  QPointer<QWidget> announcer;          // made at the first announcement
+  std::unique_ptr<QObject> focusWatch;  // hears the focus move while the form is loaded
   // What a closed window left over this one that the window system has not yet had it repaint,
   // in the window's own pixels, and what waits for that (runtime/repaint.cpp).
   QRegion unpainted;
@@ -189,6 +203,13 @@ QImage BlankImage(const ControlImpl& s, double dpr);
 // Keeps the persistent drawing as large as the inner area, its content anchored top-left.
 void FitImage(ControlImpl& s);
 
+// Whether Tab stops at the control, from its TabStop, its group and whether it lies in sight
+// within the window; and the control that got the focus becoming its group's stop.
+void ApplyTabStop(Control& c);
+void FocusedInGroup(Control& c);
+// A control placed outside its window's client area, where no one can see it.
+bool OutOfSight(const QWidget* w);
+
 // Applies a control's geometry, and that of bottom-aligned boxes after a window resize.
 void PlaceWidget(Control& c);
 void PlaceAligned(Form& form);
@@ -226,6 +247,9 @@ bool IsFormWindow(const QObject* o);
 bool IsClientWidget(const QObject* o);
 Control* ControlOfWidget(QWidget* w);
 void InstallAccessibility();
+// What screen readers see of an item of a form's menus, or of a menu's title in its bar; null
+// for any other object (runtime/menus.cpp).
+QAccessibleInterface* NewMenuItemAccessible(QObject* o);
 // A label's caption changed: what it is read as changed with it.
 void AccessibleCaptionChanged(Control& label);
 
@@ -233,6 +257,8 @@ void AccessibleCaptionChanged(Control& label);
 Form* FormOfWindow(const QWidget* window);
 // Hands the keys of every window with KeyPreview on to its KeyDown first (runtime/keys.cpp).
 void InstallKeyPreview();
+// The application object, whose keys a screen reader hears first (runtime/reader_keys.cpp).
+QApplication* NewApplication(int& argc, char** argv);
 // Makes the window the window system focuses active again when a popup left none active.
 void InstallActivationKeeper();
 

@@ -1,4 +1,5 @@
-// The clock, random sequence and program folder of tests, set through the runtime's seams.
+// The clock, random sequence, program folder and screen reader of tests, set through the
+// runtime's seams.
 #include "runtime/testing/testing.h"
 
 #include <algorithm>
@@ -138,5 +139,32 @@ std::string ChosenLanguage(const std::map<std::string, std::string>& environment
 void UsePointer() { detail::SetKeyboardInUse(false); }
 
 void SetCommand(std::string file) { detail::SetCommand(std::move(file)); }
+
+namespace {
+FakeScreenReader* reader = nullptr;
+}  // namespace
+
+FakeScreenReader::FakeScreenReader() {
+  reader = this;
+  detail::TestSeams().askScreenReader = [](const detail::KeyNotice& key,
+                                           std::function<void(std::optional<bool>)> answer) {
+    reader->asked.push_back({key.press, key.key, key.name});
+    reader->answers_.push_back(std::move(answer));
+  };
+}
+
+FakeScreenReader::~FakeScreenReader() {
+  // Keys still held go on, as when the reader leaves.
+  for (size_t n = 0; n < answers_.size(); ++n) Answer(n, false);
+  detail::TestSeams().askScreenReader = nullptr;
+  reader = nullptr;
+}
+
+void FakeScreenReader::Answer(size_t n, std::optional<bool> taken) {
+  if (n >= answers_.size() || !answers_[n]) return;
+  auto answer = std::move(answers_[n]);
+  answers_[n] = nullptr;
+  answer(taken);
+}
 
 }  // namespace rt::testing

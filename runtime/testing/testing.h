@@ -1,7 +1,10 @@
-// For tests only: the run time's clock, random sequence and program folder, driven by hand.
+// For tests only: the run time's clock, random sequence, program folder and screen reader, driven
+// by hand.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,5 +37,28 @@ std::string ChosenLanguage(const std::map<std::string, std::string>& environment
 void UsePointer();
 // As if the command line had named the file after its options.
 void SetCommand(std::string file);
+
+// Stands in for the screen readers on the accessibility bus while it lives: every key the window
+// system sends is held until the test answers for it.
+class FakeScreenReader {
+ public:
+  FakeScreenReader();
+  ~FakeScreenReader();
+  FakeScreenReader(const FakeScreenReader&) = delete;
+  FakeScreenReader& operator=(const FakeScreenReader&) = delete;
+
+  struct Key {
+    bool press;
+    int key;           // Qt's code
+    std::string name;  // as the reader is told it: "Left", "s", "Alt_L" is ""
+  };
+  std::vector<Key> asked;
+  // Answers for the n-th key asked (from 0): the reader took it, left it, or, with nothing,
+  // gave no answer in time.
+  void Answer(size_t n, std::optional<bool> taken);
+
+ private:
+  std::vector<std::function<void(std::optional<bool>)>> answers_;
+};
 
 }  // namespace rt::testing

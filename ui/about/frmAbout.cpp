@@ -78,6 +78,13 @@ void frmAbout::Design() {
     picIcon(i).SetAutoSize(true);
     picIcon(i).SetPicture(Artwork(art[i]));
   }
+  // Both are in the tab order, where a screen reader would otherwise say only "image".
+  picIcon(0).SetAccessibleName(rt::Tr("frmAbout", "Emblem of the puzzle players"));
+  picIcon(1).SetAccessibleName(rt::Tr("frmAbout", "Tavro Puzzle artwork"));
+  SetAccessibleDescription(rt::Tr("frmAbout", "Esc shows more information; OK closes the window."));
+  // Read with the product's name, the version is not two words that a screen reader skips.
+  lblVersion.SetAccessibleName(
+      rt::Arg(rt::Tr("frmAbout", "Tavro Puzzle, version %1"), {TavroVersion}));
 
   struct Text {
     rt::Label& label;
@@ -138,6 +145,10 @@ void frmAbout::Form_Load() {}
 
 void frmAbout::cmdOK_Click() { Unload(); }
 
-void frmAbout::cmdInfo_Click() { SetHeight(5595); }
+void frmAbout::cmdInfo_Click() {
+  SetHeight(5595);
+  // What the taller window uncovers, told: the focus stays where it was.
+  Announce(lblInfo(1).Caption() + " " + lblInfo(2).Caption() + " " + lblInfo(3).Caption());
+}
 
 void frmAbout::timerTimeout_Timer() { Unload(); }

@@ -37,4 +37,8 @@ void frmPicturePuzzle::mnuNewGame_Click() { cmdStart_Click(); }
 
 void frmPicturePuzzle::mnuStopGame_Click() { cmdStop_Click(); }
 
-void frmPicturePuzzle::mnuAbout_Click() { about_.Show(rt::vbModal); }
+void frmPicturePuzzle::mnuAbout_Click() {
+  // Asked for, its texts are read as it opens; the splash at start-up is only named.
+  about_.SetReadOnOpening(true);
+  about_.Show(rt::vbModal);
+}

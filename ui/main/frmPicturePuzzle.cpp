@@ -72,6 +72,7 @@ void frmPicturePuzzle::Design() {
     holder.SetBackColor(LightGrey);
     holder.SetForeColor(rt::vbWindowText);
     holder.SetBorderStyle(rt::vbFixedSingle);
+    holder.SetAccessibleRole(rt::rtRoleCell);
 
     rt::PictureBox& cell = picImageShow(i);
     cell.SetBackColor(rt::vbWindowBackground);
@@ -88,12 +89,15 @@ void frmPicturePuzzle::Design() {
     tile.SetTag("");
     // A picture piece says its number too.
     tile.SetAccessibleName(rt::Arg(rt::Tr("frmPicturePuzzle", "Tile %1"), {rt::Str(i + 1)}));
+    // A place of the board, to screen readers: "Tile 10", not "Tile 10 image".
+    tile.SetAccessibleRole(rt::rtRoleCell);
   }
 
   picBtmPanel.SetAlign(rt::vbAlignBottom);
   picBtmPanel.SetBorderStyle(rt::vbBSNone);
   picBtmPanel.SetBackColor(LightYellow);
   picBtmPanel.SetAccessibleName(rt::Tr("frmPicturePuzzle", "Game controls"));
+  picBtmPanel.SetTabStop(false);  // it only holds the buttons
   cmdStart.SetCaption(rt::Tr("frmPicturePuzzle", "&Start New Game"));
   // Enter starts a game; Esc starting one over a running game would surprise the player.
   cmdStart.SetDefault(true);
@@ -162,13 +166,19 @@ void frmPicturePuzzle::Design() {
   mnuHelp.SetCaption(rt::Tr("frmPicturePuzzle", "Help"));
   mnuAbout.SetCaption(rt::Tr("frmPicturePuzzle", "About"));
 
-  std::vector<rt::Control*> tabs{&picHolder(0),   &picImage(0), &picImageShow(0), &picBtmPanel,
-                                 &cmdStart,       &cmdStop,     &cmdLoadPic,      &cmdExit,
-                                 &chkDispLoadPic, &chkUsePic};
-  for (int i = 1; i < 16; ++i) tabs.push_back(&picHolder(i));
-  for (int i = 1; i < 15; ++i) tabs.push_back(&picImage(i));
-  for (int i = 1; i < 16; ++i) tabs.push_back(&picImageShow(i));
+  // Tab stops at the board once, on the place the last move went to or the tile last clicked; at
+  // the preview once; then at the buttons and check boxes. The arrows move tiles, not the focus.
+  std::vector<rt::Control*> board, preview;
+  for (int i = 0; i < 16; ++i) board.push_back(&picHolder(i));
+  for (int i = 0; i < 15; ++i) board.push_back(&picImage(i));
+  for (int i = 0; i < 16; ++i) preview.push_back(&picImageShow(i));
+  std::vector<rt::Control*> tabs = board;
+  tabs.insert(tabs.end(), preview.begin(), preview.end());
+  tabs.insert(tabs.end(),
+              {&cmdStart, &cmdStop, &cmdLoadPic, &cmdExit, &chkDispLoadPic, &chkUsePic});
   SetTabOrder(tabs);
+  SetTabGroup(board);
+  SetTabGroup(preview);
 }
 
 void frmPicturePuzzle::Form_Load() {

@@ -94,9 +94,15 @@ class frmPicturePuzzle final : public rt::Form {
   void Form_DragOver(rt::Control& Source, int X, int Y, rt::DragOverState State);
   void picHolder_DragDrop(int Index, rt::Control& Source, int X, int Y);
   void Form_KeyDown(int& KeyCode, int Shift);
-  void DescribeBoard();
+  void DescribeBoard(int moved = -1);
+  void DescribeWin(int moved);
   void DescribePreview();
   void AnnounceGame(bool started);
+  void ReadBoard();
+  // 0 when the player's picture was loaded and kept, PictureNotKept when it shows but could not
+  // be kept, else the error that stopped its load.
+  static constexpr int PictureNotKept = -1;
+  void AnnouncePicture(int outcome);
   void cmdStart_Click();
   void cmdStop_Click();
   void SetGameRunning(bool running);
