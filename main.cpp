@@ -3,7 +3,9 @@
 #include <string>
 
 #include "build.h"
+#include "picture/kept.h"
 #include "runtime/app.h"
+#include "runtime/picture.h"
 #include "ui/about/frmAbout.h"
 #include "ui/main/frmPicturePuzzle.h"
 
@@ -20,6 +22,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   rt::Application app(argc, argv, info);
+  rt::UsePictureDecoder(PictureDecoder());
   frmAbout about;
   frmPicturePuzzle main(about);
   return app.Run(main);

@@ -25,13 +25,6 @@ constexpr int HeaderBytes = 54;
 // turn: one read of each row, a quarter of the picture's bytes held at a time.
 constexpr std::ptrdiff_t BandBytes = 64 << 20;
 
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 [[noreturn]] void Damaged() { throw Error(errInvalidPicture, "Invalid picture"); }
 
 // All `bytes` at `offset`, or damage: a file that ends early or fails to read.
@@ -117,14 +110,9 @@ QImage FileBitmap::ToImage() const {
   return image;
 }
 
-Picture LoadOwnBitmap(const std::string& path, long long maxBytes) {
-  Descriptor file;
-  file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat info {};
+Picture LoadOwnBitmap(int& fd, const struct stat& info, long long maxBytes) {
   std::uint8_t h[HeaderBytes];
-  if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      info.st_size < HeaderBytes || ::pread(file.fd, h, HeaderBytes, 0) != HeaderBytes)
-    return Picture();
+  if (info.st_size < HeaderBytes || ::pread(fd, h, HeaderBytes, 0) != HeaderBytes) return Picture();
   const std::int32_t width = std::int32_t(Le32(h + 18)), height = std::int32_t(Le32(h + 22));
   // Exactly what SavePicture writes; anything else, a top-down or paletted 24-bit bitmap
   // included, goes to Qt's reader as before.
@@ -139,8 +127,8 @@ Picture LoadOwnBitmap(const std::string& path, long long maxBytes) {
   // Every row the header promises, as for any other bitmap.
   if (info.st_size < HeaderBytes + RowBytes(width) * height) Damaged();
   std::shared_ptr<FileBitmap> bitmap(new FileBitmap);
-  bitmap->fd_ = file.fd;
-  file.fd = -1;
+  bitmap->fd_ = fd;
+  fd = -1;
   bitmap->opened_ = info;
   bitmap->width_ = width;
   bitmap->height_ = height;

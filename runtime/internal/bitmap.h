@@ -37,7 +37,7 @@ class FileBitmap final : public RowSource {
   int BandRows(int width) const override;
 
  private:
-  friend Picture LoadOwnBitmap(const std::string& path, long long maxBytes);
+  friend Picture LoadOwnBitmap(int& fd, const struct stat& info, long long maxBytes);
   FileBitmap() = default;
   int fd_ = -1;
   struct stat opened_ {};  // what the file was when it was taken: a change since is damage
@@ -48,9 +48,10 @@ class FileBitmap final : public RowSource {
   mutable int bandFirst_ = 0, bandCount_ = 0;
 };
 
-// No picture when the file is not in that layout: Qt's reader judges it. Raises Error 481
-// when it is, but its rows are cut short or it is larger than maxBytes would hold at 32 bits,
-// as the general path refuses it.
-Picture LoadOwnBitmap(const std::string& path, long long maxBytes);
+// The open regular file, whose state it was opened in is `info`: no picture when it is not in
+// that layout, and the decoder judges it. Raises Error 481 when it is, but its rows are cut
+// short or it is larger than maxBytes would hold at 32 bits, as the decoder refuses it. Takes
+// the descriptor (fd becomes -1) for the picture it returns.
+Picture LoadOwnBitmap(int& fd, const struct stat& info, long long maxBytes);
 
 }  // namespace rt::detail
