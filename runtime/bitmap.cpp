@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <new>
+#include <string>
 
 #include "runtime/internal/byte_order.h"
 #include "runtime/internal/detail.h"
@@ -43,6 +45,7 @@ std::ptrdiff_t RowBytes(int width) { return (std::ptrdiff_t(width) * 3 + 3) & ~s
 
 FileBitmap::~FileBitmap() {
   if (fd_ >= 0) ::close(fd_);
+  if (watch_ >= 0) ::close(watch_);
   if (band_) ::munmap(band_, bandBytes_);
 }
 
@@ -80,17 +83,23 @@ const std::uint8_t* FileBitmap::Read(int first, int count, int left, int,
     }
     // The file holds the rows bottom-up: the band's last row comes first.
     ReadExactly(fd_, band_, bytes, HeaderBytes + off_t(height_ - first - count) * row);
-    // Written to or cut short since it was taken, it no longer is the picture whose size and
-    // earlier rows were used.
-    struct stat now {};
-    if (::fstat(fd_, &now) != 0 || now.st_size != opened_.st_size ||
-        now.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
-        now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec)
-      Damaged();
+    if (!Unchanged()) Damaged();
     bandFirst_ = first;
     bandCount_ = count;
   }
   return band_ + row * (bandFirst_ + bandCount_ - 1 - first) + std::ptrdiff_t(left) * 3;
+}
+
+bool FileBitmap::Unchanged() const {
+  // Written to or cut short since it was taken, it no longer is the picture whose size and
+  // earlier rows were used. Where timestamps count whole seconds a rewrite of the same size
+  // keeps them: the watch hears every write, by any program, all the same.
+  char event[sizeof(inotify_event) + 256];
+  if (::read(watch_, event, sizeof event) > 0) return false;
+  struct stat now {};
+  return ::fstat(fd_, &now) == 0 && now.st_size == opened_.st_size &&
+         now.st_mtim.tv_sec == opened_.st_mtim.tv_sec &&
+         now.st_mtim.tv_nsec == opened_.st_mtim.tv_nsec;
 }
 
 QImage FileBitmap::ToImage() const {
@@ -126,8 +135,18 @@ Picture LoadOwnBitmap(int& fd, const struct stat& info, long long maxBytes) {
   if (pixels > MaxPicturePixels || pixels * 4 > maxBytes) Damaged();
   // Every row the header promises, as for any other bitmap.
   if (info.st_size < HeaderBytes + RowBytes(width) * height) Damaged();
+  // Watched from before its rows are read; without a watch (the player's limit of them is
+  // reached) the decoder reads it, comparing two reads.
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch < 0) return Picture();
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::inotify_add_watch(watch, self.c_str(), IN_MODIFY) < 0) {
+    ::close(watch);
+    return Picture();
+  }
   std::shared_ptr<FileBitmap> bitmap(new FileBitmap);
   bitmap->fd_ = fd;
+  bitmap->watch_ = watch;
   fd = -1;
   bitmap->opened_ = info;
   bitmap->width_ = width;
@@ -146,6 +165,10 @@ const QImage* PictureAccess::Image(const Picture& p) {
     }
   }
   return p.data_->fromFile.isNull() ? nullptr : &p.data_->fromFile;
+}
+
+bool PictureAccess::StillWhole(const Picture& p) {
+  return !p.data_ || !p.data_->file || p.data_->file->Unchanged();
 }
 
 PixelRows PictureAccess::Rows(const Picture& p) {

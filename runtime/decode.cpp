@@ -55,8 +55,8 @@ void OnTiffWarning(const char* module, const char* format, va_list args) {
   char text[256];
   std::vsnprintf(text, sizeof text, format, args);
   // What a plain JPEG may say and still have every pixel decoded, as DecodeJpeg lets pass.
-  for (const char* whole : {"unknown JFIF revision", "Unknown Adobe color transform",
-                            "extraneous bytes before marker"})
+  for (const char* whole :
+       {"unknown JFIF revision", "Unknown Adobe color transform", "extraneous bytes before marker"})
     if (std::strstr(text, whole)) return;
   tiffDamaged = true;
 }
@@ -78,7 +78,8 @@ QSize DeclaredSize(const QByteArray& data, long long maxPixels) {
     size = JpegSize(data);
     // CMYK and YCCK files go to Qt's reader, which reads the same header.
     if (size.isEmpty()) size = Reader(data).Size();
-  } else if (const HeifResult heif = HeifSize(data, maxPixels, size); heif != HeifResult::NotHandled) {
+  } else if (const HeifResult heif = HeifSize(data, maxPixels, size);
+             heif != HeifResult::NotHandled) {
     if (heif != HeifResult::Decoded) return QSize();
   } else {
     size = Reader(data).Size();
@@ -92,7 +93,8 @@ QImage DecodePicture(const QByteArray& data, QSize atLeast, long long maxPixels,
   if (data.isEmpty()) return QImage();
   QImage image;
   JpegResult jpeg = JpegResult::NotHandled;
-  if (data.startsWith("\xFF\xD8")) jpeg = DecodeJpeg(data, maxPixels * 4, image, atLeast, &fullSize);
+  if (data.startsWith("\xFF\xD8"))
+    jpeg = DecodeJpeg(data, maxPixels * 4, image, atLeast, &fullSize);
   if (jpeg == JpegResult::Damaged || jpeg == JpegResult::TooLarge) return QImage();
   HeifResult heif = HeifResult::NotHandled;
   if (jpeg == JpegResult::NotHandled) heif = DecodeHeif(data, maxPixels, image);

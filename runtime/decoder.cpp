@@ -86,7 +86,8 @@ bool WaitReadable(int socket, Clock::time_point deadline) {
   withinWait = true;
   bool ready = false;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) break;
     pollfd p{socket, POLLIN, 0};
     const int n = ::poll(&p, 1, int(std::min<long long>(left.count(), pump ? 15 : left.count())));
@@ -230,7 +231,9 @@ bool ReadDecoderMessage(const std::uint8_t* bytes, std::size_t size, DecoderMess
   return true;
 }
 
-std::size_t PixelBytes(const DecoderMessage& m) { return std::size_t(m.stride) * std::size_t(m.height); }
+std::size_t PixelBytes(const DecoderMessage& m) {
+  return std::size_t(m.stride) * std::size_t(m.height);
+}
 
 bool SealedPixels(int fd, std::size_t bytes) {
   constexpr int wanted = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;

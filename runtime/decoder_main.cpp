@@ -87,20 +87,58 @@ bool Filter() {
   if (!f) return false;
   auto allow = [&](int call) { return seccomp_rule_add(f, SCMP_ACT_ALLOW, call, 0) == 0; };
   bool ok = true;
-  for (int call :
-       {SCMP_SYS(read), SCMP_SYS(write), SCMP_SYS(pread64), SCMP_SYS(readv), SCMP_SYS(writev),
-        SCMP_SYS(close), SCMP_SYS(fstat), SCMP_SYS(lseek), SCMP_SYS(mmap), SCMP_SYS(munmap),
-        SCMP_SYS(mremap), SCMP_SYS(mprotect), SCMP_SYS(madvise), SCMP_SYS(brk), SCMP_SYS(futex),
-        SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(exit), SCMP_SYS(exit_group),
-        SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn),
-        SCMP_SYS(sigaltstack), SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(sched_yield),
-        SCMP_SYS(sched_getaffinity), SCMP_SYS(getrandom), SCMP_SYS(clock_gettime),
-        SCMP_SYS(clock_getres), SCMP_SYS(gettimeofday), SCMP_SYS(nanosleep),
-        SCMP_SYS(clock_nanosleep), SCMP_SYS(memfd_create), SCMP_SYS(ftruncate), SCMP_SYS(fcntl),
-        SCMP_SYS(sendmsg), SCMP_SYS(recvmsg), SCMP_SYS(sendto), SCMP_SYS(recvfrom),
-        SCMP_SYS(getrlimit), SCMP_SYS(prlimit64), SCMP_SYS(restart_syscall), SCMP_SYS(membarrier),
-        SCMP_SYS(getuid), SCMP_SYS(geteuid), SCMP_SYS(getgid), SCMP_SYS(getegid),
-        SCMP_SYS(madvise), SCMP_SYS(mincore), SCMP_SYS(sysinfo), SCMP_SYS(uname)})
+  for (int call : {SCMP_SYS(read),
+                   SCMP_SYS(write),
+                   SCMP_SYS(pread64),
+                   SCMP_SYS(readv),
+                   SCMP_SYS(writev),
+                   SCMP_SYS(close),
+                   SCMP_SYS(fstat),
+                   SCMP_SYS(lseek),
+                   SCMP_SYS(mmap),
+                   SCMP_SYS(munmap),
+                   SCMP_SYS(mremap),
+                   SCMP_SYS(mprotect),
+                   SCMP_SYS(madvise),
+                   SCMP_SYS(brk),
+                   SCMP_SYS(futex),
+                   SCMP_SYS(set_robust_list),
+                   SCMP_SYS(rseq),
+                   SCMP_SYS(exit),
+                   SCMP_SYS(exit_group),
+                   SCMP_SYS(rt_sigaction),
+                   SCMP_SYS(rt_sigprocmask),
+                   SCMP_SYS(rt_sigreturn),
+                   SCMP_SYS(sigaltstack),
+                   SCMP_SYS(getpid),
+                   SCMP_SYS(gettid),
+                   SCMP_SYS(sched_yield),
+                   SCMP_SYS(sched_getaffinity),
+                   SCMP_SYS(getrandom),
+                   SCMP_SYS(clock_gettime),
+                   SCMP_SYS(clock_getres),
+                   SCMP_SYS(gettimeofday),
+                   SCMP_SYS(nanosleep),
+                   SCMP_SYS(clock_nanosleep),
+                   SCMP_SYS(memfd_create),
+                   SCMP_SYS(ftruncate),
+                   SCMP_SYS(fcntl),
+                   SCMP_SYS(sendmsg),
+                   SCMP_SYS(recvmsg),
+                   SCMP_SYS(sendto),
+                   SCMP_SYS(recvfrom),
+                   SCMP_SYS(getrlimit),
+                   SCMP_SYS(prlimit64),
+                   SCMP_SYS(restart_syscall),
+                   SCMP_SYS(membarrier),
+                   SCMP_SYS(getuid),
+                   SCMP_SYS(geteuid),
+                   SCMP_SYS(getgid),
+                   SCMP_SYS(getegid),
+                   SCMP_SYS(madvise),
+                   SCMP_SYS(mincore),
+                   SCMP_SYS(sysinfo),
+                   SCMP_SYS(uname)})
     ok = ok && allow(call);
   // fstat by descriptor (glibc asks with an empty path), never a path's.
   ok = ok && seccomp_rule_add(f, SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 1,
@@ -131,16 +169,17 @@ bool ReadAll(int fd, char* into, std::size_t bytes, off_t at) {
 }
 
 bool SameState(const struct stat& a, const struct stat& b) {
-  return a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+  return a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 // The whole file, read once and then again to compare: a file another program rewrites as it
 // is read would mix two pictures, and where timestamps are coarse a rewrite of the same size
 // leaves size and times as they were.
 QByteArray ReadPicture() {
-  struct stat before {}, after {};
+  struct stat before {
+  }, after{};
   if (::fstat(File, &before) != 0 || !S_ISREG(before.st_mode) || before.st_size <= 0 ||
       std::uintmax_t(before.st_size) > MaxFileBytes)
     Refuse();
@@ -176,7 +215,8 @@ int main() {
   // Gone with the game, also when the game is killed.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   ::signal(SIGPIPE, SIG_IGN);
-  struct stat socketInfo {}, fileInfo {};
+  struct stat socketInfo {
+  }, fileInfo{};
   if (::fstat(Socket, &socketInfo) != 0 || !S_ISSOCK(socketInfo.st_mode) ||
       ::fstat(File, &fileInfo) != 0)
     return 2;  // not started by the game

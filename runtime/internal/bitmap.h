@@ -28,6 +28,9 @@ class FileBitmap final : public RowSource {
   int Width() const { return width_; }
   int Height() const { return height_; }
   PixelRows Rows() const;
+  // False once the file has been written to, cut short or changed in size or time since it
+  // was taken.
+  bool Unchanged() const;
   // Top-down RGB32, for the uses that want an image; null when memory runs out. Raises Error
   // 481 when the file no longer holds its rows.
   QImage ToImage() const;
@@ -40,6 +43,7 @@ class FileBitmap final : public RowSource {
   friend Picture LoadOwnBitmap(int& fd, const struct stat& info, long long maxBytes);
   FileBitmap() = default;
   int fd_ = -1;
+  int watch_ = -1;         // an inotify watch of every write to the file
   struct stat opened_ {};  // what the file was when it was taken: a change since is damage
   int width_ = 0, height_ = 0;
   // The rows last read, whole and bottom-up as the file holds them.
