@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "runtime/forms.h"
+#include "runtime/internal/decoder.h"
 #include "runtime/internal/detail.h"
 
 namespace rt {
@@ -16,7 +17,10 @@ DataObject DataOf(const QMimeData* mime) {
   for (const QUrl& url : mime->urls()) {
     // A remote file, or a link to a web page, is no file here.
     if (!url.isLocalFile()) return {};
-    data.Files.push_back(url.toLocalFile().toStdString());
+    // The name as the bytes the file manager gave, percent-encoded in the link: a name that is
+    // not UTF-8 is still the player's file, and decoded as text it would name none.
+    data.Files.push_back(
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
   }
   return data;
 }
@@ -47,6 +51,11 @@ class DropFilter final : public QObject {
     auto* drop = static_cast<QDropEvent*>(e);
     const auto& f = detail::FormAccess::Impl(form_);
     if (watched != f.window || !f.client) return false;
+    // While a picture is read, the window takes none: the one being read goes first.
+    if (detail::WaitingForDecoder()) {
+      drop->ignore();
+      return true;
+    }
     const QPoint at = f.client->mapFrom(f.window, drop->position().toPoint());
     const int x = at.x() * TwipsPerPixel, y = at.y() * TwipsPerPixel;
     // Read once, as the drag enters: over X the drop's own data may no longer be offered by
