@@ -120,6 +120,17 @@ QImage FileBitmap::ToImage() const {
 }
 
 Picture LoadOwnBitmap(int& fd, const struct stat& info, long long maxBytes) {
+  // Watched from before anything is read, so that every write after the first byte read is
+  // heard; without a watch (the player's limit of them is reached) the decoder reads it,
+  // comparing two reads.
+  struct Watch {
+    int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ~Watch() {
+      if (fd >= 0) ::close(fd);
+    }
+  } watch;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (watch.fd < 0 || ::inotify_add_watch(watch.fd, self.c_str(), IN_MODIFY) < 0) return Picture();
   std::uint8_t h[HeaderBytes];
   if (info.st_size < HeaderBytes || ::pread(fd, h, HeaderBytes, 0) != HeaderBytes) return Picture();
   const std::int32_t width = std::int32_t(Le32(h + 18)), height = std::int32_t(Le32(h + 22));
@@ -135,18 +146,10 @@ Picture LoadOwnBitmap(int& fd, const struct stat& info, long long maxBytes) {
   if (pixels > MaxPicturePixels || pixels * 4 > maxBytes) Damaged();
   // Every row the header promises, as for any other bitmap.
   if (info.st_size < HeaderBytes + RowBytes(width) * height) Damaged();
-  // Watched from before its rows are read; without a watch (the player's limit of them is
-  // reached) the decoder reads it, comparing two reads.
-  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (watch < 0) return Picture();
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (::inotify_add_watch(watch, self.c_str(), IN_MODIFY) < 0) {
-    ::close(watch);
-    return Picture();
-  }
   std::shared_ptr<FileBitmap> bitmap(new FileBitmap);
   bitmap->fd_ = fd;
-  bitmap->watch_ = watch;
+  bitmap->watch_ = watch.fd;
+  watch.fd = -1;
   fd = -1;
   bitmap->opened_ = info;
   bitmap->width_ = width;

@@ -63,6 +63,11 @@ void OnTiffWarning(const char* module, const char* format, va_list args) {
 
 void OnTiffError(const char*, const char*, va_list) { tiffDamaged = true; }
 
+void ListenToLibtiff() {
+  TIFFSetWarningHandler(OnTiffWarning);
+  TIFFSetErrorHandler(OnTiffError);
+}
+
 // True when Qt's reader has read a picture without a word of damage since the last call.
 bool ReaderHeardNoDamage() {
   const bool whole = !tiffDamaged;
@@ -73,6 +78,7 @@ bool ReaderHeardNoDamage() {
 }  // namespace
 
 QSize DeclaredSize(const QByteArray& data, long long maxPixels) {
+  ListenToLibtiff();
   QSize size;
   if (data.startsWith("\xFF\xD8")) {
     size = JpegSize(data);
@@ -101,8 +107,7 @@ QImage DecodePicture(const QByteArray& data, QSize atLeast, long long maxPixels,
   if (heif == HeifResult::Damaged || heif == HeifResult::TooLarge) return QImage();
   if (jpeg == JpegResult::NotHandled && heif == HeifResult::NotHandled) {
     if (!PictureComplete(BytesOf(data))) return QImage();
-    TIFFSetWarningHandler(OnTiffWarning);
-    TIFFSetErrorHandler(OnTiffError);
+    ListenToLibtiff();
     ReaderHeardNoDamage();
     Reader in(data);
     const QSize size = in.Size();

@@ -62,10 +62,11 @@ Child Start(int file) {
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) Invalid();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  // The socket as descriptor 3, the picture as 4; a dup2 clears close-on-exec, and nothing
-  // else of the game's is passed on.
+  // The socket as descriptor 3, the picture as 4 (a dup2 clears close-on-exec), and nothing
+  // else of the game's, whether it was opened to be kept or not.
   posix_spawn_file_actions_adddup2(&actions, pair[1], 3);
   posix_spawn_file_actions_adddup2(&actions, file, 4);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 5);
   const std::string& program = DecoderProgram();
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
   pid_t pid = -1;

@@ -220,7 +220,6 @@ int main() {
   if (::fstat(Socket, &socketInfo) != 0 || !S_ISSOCK(socketInfo.st_mode) ||
       ::fstat(File, &fileInfo) != 0)
     return 2;  // not started by the game
-  ::close_range(File + 1, ~0u, 0);
   const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   if (null >= 0) {
     ::dup2(null, STDIN_FILENO);
