@@ -140,19 +140,20 @@ bool Filter() {
                    SCMP_SYS(sysinfo),
                    SCMP_SYS(uname)})
     ok = ok && allow(call);
+  // One condition on one argument; libseccomp's own macros are C99 compound literals.
+  auto allowIf = [&](int call, unsigned arg, scmp_compare op, scmp_datum_t a, scmp_datum_t b) {
+    const scmp_arg_cmp condition{arg, op, a, b};
+    return seccomp_rule_add_array(f, SCMP_ACT_ALLOW, call, 1, &condition) == 0;
+  };
   // fstat by descriptor (glibc asks with an empty path), never a path's.
-  ok = ok && seccomp_rule_add(f, SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 1,
-                              SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH)) == 0;
+  ok = ok && allowIf(SCMP_SYS(newfstatat), 3, SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH);
   // Threads, never processes; clone3 is declined so that glibc falls back to clone, whose
   // flags the filter can read.
-  ok = ok && seccomp_rule_add(f, SCMP_ACT_ALLOW, SCMP_SYS(clone), 1,
-                              SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)) == 0;
+  ok = ok && allowIf(SCMP_SYS(clone), 0, SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD);
   ok = ok && seccomp_rule_add(f, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
   // Signals to its own threads only: abort() raises SIGABRT this way.
-  ok = ok && seccomp_rule_add(f, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1,
-                              SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(::getpid()))) == 0;
-  ok = ok && seccomp_rule_add(f, SCMP_ACT_ALLOW, SCMP_SYS(prctl), 1,
-                              SCMP_A0(SCMP_CMP_EQ, PR_SET_NAME)) == 0;
+  ok = ok && allowIf(SCMP_SYS(tgkill), 0, SCMP_CMP_EQ, scmp_datum_t(::getpid()), 0);
+  ok = ok && allowIf(SCMP_SYS(prctl), 0, SCMP_CMP_EQ, PR_SET_NAME, 0);
   ok = ok && seccomp_load(f) == 0;
   seccomp_release(f);
   return ok;
