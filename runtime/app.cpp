@@ -65,8 +65,17 @@ bool Handshake(const char* display) {
     ::_exit(0);
   }
   ::close(word[1]);
+  if (child < 0) {
+    // No process to spare: asked here, without a deadline; the threads Qt needs next will
+    // not start either, and the program says so then.
+    ::close(word[0]);
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    const bool ok = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return ok;
+  }
   char ok = 0;
-  if (child > 0) {
+  {
     pollfd p{word[0], POLLIN, 0};
     if (::poll(&p, 1, DisplayAnswerMs) != 1 || ::read(word[0], &ok, 1) != 1) ok = 0;
     ::kill(child, SIGKILL);

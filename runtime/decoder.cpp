@@ -182,8 +182,12 @@ QImage DecodeOutside(int fd, QSize atLeast, QSize& fullSize) {
   if (!WaitReadable(child.socket, deadline) || !Receive(child.socket, message, memfd) ||
       message.kind != DecoderMessage::Picture)
     Invalid();
+  return MapPicture(message, memfd, fullSize);
+}
+
+QImage MapPicture(const DecoderMessage& message, int memfd, QSize& fullSize) {
   const std::size_t bytes = PixelBytes(message);
-  if (!SealedPixels(memfd, bytes)) {
+  if (message.kind != DecoderMessage::Picture || !SealedPixels(memfd, bytes)) {
     ::close(memfd);
     Invalid();
   }

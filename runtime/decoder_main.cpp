@@ -44,6 +44,12 @@ extern "C" const char* __asan_default_options() {
 
 namespace {
 
+#ifdef TAVRO_ASAN
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+
 using rt::detail::DecoderMessage;
 
 constexpr int Socket = 3, File = 4;
@@ -154,6 +160,8 @@ bool Filter() {
   // Signals to its own threads only: abort() raises SIGABRT this way.
   ok = ok && allowIf(SCMP_SYS(tgkill), 0, SCMP_CMP_EQ, scmp_datum_t(::getpid()), 0);
   ok = ok && allowIf(SCMP_SYS(prctl), 0, SCMP_CMP_EQ, PR_SET_NAME, 0);
+  // The sanitizers test whether memory can be read by writing it to a pipe of their own.
+  if (Sanitized) ok = ok && allow(SCMP_SYS(pipe2)) && allow(SCMP_SYS(pipe));
   ok = ok && seccomp_load(f) == 0;
   seccomp_release(f);
   return ok;
@@ -228,9 +236,9 @@ int main() {
     ::close(null);
   }
   Limit(RLIMIT_CORE, 0);
-#ifndef TAVRO_ASAN
-  Limit(RLIMIT_AS, AddressSpace);
-#endif
+  // Under AddressSanitizer, whose shadow memory takes more than any limit leaves, its own
+  // allocator's limit stands in.
+  if (!Sanitized) Limit(RLIMIT_AS, AddressSpace);
   Limit(RLIMIT_CPU, ProcessorSeconds);
   // The memfd of the largest picture, and no file any larger.
   Limit(RLIMIT_FSIZE, rlim_t(rt::MaxPicturePixels) * 4);

@@ -590,11 +590,17 @@ TEST_F(Pictures, ADecoderThatDiesHangsOrAnswersWronglyIsAnInvalidPicture) {
   };
   const std::vector<Row> rows = {
       {"whole", true},  // the fake's one right answer: a 2 x 2 picture
-      {"crash", false},   {"exit", false},      {"silent", false},  // never a word: the 5 s for the
-                                                                    // headers run out
-      {"hang", false},  // declares 2 x 2 and stops: 5 s more
-      {"garbage", false}, {"too-large", false}, {"unsealed", false}, {"short", false},
-      {"two", false},     {"no-pixels", false},
+      {"crash", false},
+      {"exit", false},
+      {"silent", false},  // never a word: the 5 s for the
+                          // headers run out
+      {"hang", false},    // declares 2 x 2 and stops: 5 s more
+      {"garbage", false},
+      {"too-large", false},
+      {"unsealed", false},
+      {"short", false},
+      {"two", false},
+      {"no-pixels", false},
   };
   rt::UsePictureDecoder(TAVRO_FAKE_DECODER_PROGRAM);
   for (const Row& r : rows) {

@@ -39,6 +39,9 @@ struct DecoderMessage {
 };
 static_assert(sizeof(DecoderMessage) == 32);
 
+// The pixels of a picture the decoder sent, mapped read-only from its memfd, which it closes;
+// raises Error 481 when the memfd is not sealed or not of the size the message gives.
+QImage MapPicture(const DecoderMessage& message, int memfd, QSize& fullSize);
 // Reads one message from the decoder: false for anything but a message of exactly this size,
 // of a kind it may send, whose sizes lie within the picture-size limit and agree.
 bool ReadDecoderMessage(const std::uint8_t* bytes, std::size_t size, DecoderMessage& out);
