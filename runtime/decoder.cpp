@@ -151,16 +151,23 @@ void Unmap(void* info) {
 
 }  // namespace
 
-const std::string& DecoderProgram() {
+namespace {
+std::string& ChosenDecoder() {
   static std::string& path = *new std::string;
-  if (path.empty())
-    path = QCoreApplication::applicationDirPath().toStdString() + "/tavro-puzzle-decoder";
   return path;
 }
+}  // namespace
 
-void SetDecoderProgram(std::string path) {
-  const_cast<std::string&>(DecoderProgram()) = std::move(path);
+const std::string& DecoderProgram() {
+  // Beside the program unless the layout says otherwise, asked each time: the program's folder
+  // is known only once the application object is there.
+  static std::string& beside = *new std::string;
+  if (!ChosenDecoder().empty()) return ChosenDecoder();
+  beside = QCoreApplication::applicationDirPath().toStdString() + "/tavro-puzzle-decoder";
+  return beside;
 }
+
+void SetDecoderProgram(std::string path) { ChosenDecoder() = std::move(path); }
 
 QImage DecodeOutside(int fd, QSize atLeast, QSize& fullSize) {
   Child child = Start(fd);
