@@ -177,10 +177,10 @@ bool ReadAll(int fd, char* into, std::size_t bytes, off_t at) {
   return true;
 }
 
+// Its contents' size and time; not its change time, which a new link or mode moves too.
 bool SameState(const struct stat& a, const struct stat& b) {
   return a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
-         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 // The whole file, read once and then again to compare: a file another program rewrites as it

@@ -630,18 +630,21 @@ TEST_F(Pictures, APathSwappedBetweenAFifoAndAPictureNeverBlocksALoad) {
   WriteCellPicture(InApp("photo.jpg"), 64, 64, "JPEG");
   const QByteArray path = QFile::encodeName(InApp("swapped.jpg"));
   const QByteArray fifo = QFile::encodeName(InApp("fifo")), photo = QFile::encodeName(InApp("p"));
+  const QByteArray original = QFile::encodeName(InApp("photo.jpg"));
+  ASSERT_EQ(::link(original.constData(), path.constData()), 0);
   std::atomic<bool> done{false};
+  std::atomic<int> swaps{0};
+  // A link and a FIFO are made as quickly, so the path holds each about half the time.
   std::thread swapper([&] {
     for (int i = 0; !done; ++i) {
-      if (i % 2) {
-        QFile::copy(InApp("photo.jpg"), QFile::decodeName(photo));
-        ::rename(photo.constData(), path.constData());
-      } else {
-        ::mkfifo(fifo.constData(), 0600);
-        ::rename(fifo.constData(), path.constData());
-      }
+      const QByteArray& next = i % 2 ? photo : fifo;
+      if (i % 2) ::link(original.constData(), next.constData());
+      else ::mkfifo(next.constData(), 0600);
+      ::rename(next.constData(), path.constData());
+      ++swaps;
     }
   });
+  while (swaps < 2) std::this_thread::yield();
   int loaded = 0;
   for (int round = 0; round < 40; ++round) loaded += Load(QFile::decodeName(path), false);
   done = true;
