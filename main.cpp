@@ -5,15 +5,18 @@
 #include "build.h"
 #include "picture/kept.h"
 #include "runtime/app.h"
+#include "runtime/basic.h"
 #include "runtime/picture.h"
 #include "ui/about/frmAbout.h"
 #include "ui/main/frmPicturePuzzle.h"
 
 int main(int argc, char** argv) {
+  rt::UseTranslations(TranslationFile);
   const rt::ProgramInfo info{
       "Tavro Puzzle", "tavro-puzzle", TavroVersion,
-      "A 4 x 4 sliding picture puzzle: put fifteen tiles back in order, with "
-      "numbers or the pieces of your own picture.",
+      rt::Tr("main",
+             "A 4 x 4 sliding picture puzzle: put fifteen tiles back in order, with "
+             "numbers or the pieces of your own picture."),
       "org.tavropuzzle.TavroPuzzle"};
   if (auto status = rt::Application::HandleCommandLine(argc, argv, info)) return *status;
   std::string why;

@@ -29,12 +29,12 @@ void frmPicturePuzzle::SetGameRunning(bool running) {
   cmdLoadPic.SetVisible(!running);
   chkUsePic.SetVisible(!running);
   if (running) {
-    cmdStart.SetCaption("&Restart Game");
+    cmdStart.SetCaption(rt::Tr("frmPicturePuzzle", "&Restart Game"));
     SetHeight(RunningHeight);
     SetTileDragMode(rt::vbAutomatic);
     if (chkDispLoadPic.Value() == rt::vbUnchecked) SetWidth(NarrowWidth);
   } else {
-    cmdStart.SetCaption("&Start New Game");
+    cmdStart.SetCaption(rt::Tr("frmPicturePuzzle", "&Start New Game"));
     SetHeight(StoppedHeight);
     SetTileDragMode(rt::vbManual);
     SetWidth(WideWidth);

@@ -4,7 +4,10 @@
 #include "ui/main/frmPicturePuzzle.h"
 
 namespace {
-std::string Where(int h) { return "Row " + rt::Str(h / 4 + 1) + ", column " + rt::Str(h % 4 + 1); }
+std::string Where(int h) {
+  return rt::Arg(rt::Tr("frmPicturePuzzle", "Row %1, column %2"),
+                 {rt::Str(h / 4 + 1), rt::Str(h % 4 + 1)});
+}
 }  // namespace
 
 void frmPicturePuzzle::DescribeBoard() {
@@ -14,20 +17,24 @@ void frmPicturePuzzle::DescribeBoard() {
     for (int t = 0; t < rules::Tiles; ++t)
       if (rules::PlaceShowing(screen, t) == h) picImage(t).SetAccessibleDescription(Where(h));
     // A holder under a tile, reached by Tab, speaks as the tile on it.
-    picHolder(h).SetAccessibleName(rules::TileShownOn(screen, h) ? "" : "Empty place");
+    picHolder(h).SetAccessibleName(
+        rules::TileShownOn(screen, h) ? "" : rt::Tr("frmPicturePuzzle", "Empty place"));
     picHolder(h).SetAccessibleDescription(Where(h));
   }
 }
 
 void frmPicturePuzzle::DescribePreview() {
   for (int i = 0; i < 16; ++i)
-    picImageShow(i).SetAccessibleName(PictureLoaded ? "Picture piece, " + Where(i) : "Blank");
+    picImageShow(i).SetAccessibleName(
+        PictureLoaded ? rt::Arg(rt::Tr("frmPicturePuzzle", "Picture piece, %1"), {Where(i)})
+                      : rt::Tr("frmPicturePuzzle", "Blank"));
 }
 
 void frmPicturePuzzle::AnnounceGame(bool started) {
   if (!started) {
-    Announce("Game stopped");
+    Announce(rt::Tr("frmPicturePuzzle", "Game stopped"));
     return;
   }
-  Announce("Game started, gap at " + Where(rules::GapOf(TileRecords())));
+  Announce(rt::Arg(rt::Tr("frmPicturePuzzle", "Game started, gap at %1"),
+                   {Where(rules::GapOf(TileRecords()))}));
 }

@@ -27,6 +27,7 @@ void frmPicturePuzzle::picHolder_DragDrop(int Index, rt::Control& Source, int, i
   if (IsPuzzleSolved()) {
     SetTileDragMode(rt::vbManual);
     tmrDuration.SetEnabled(false);
-    rt::MsgBox("You Have Won the Game!!!", rt::vbOKOnly, "Congratulations!!!");
+    rt::MsgBox(rt::Tr("frmPicturePuzzle", "You Have Won the Game!!!"), rt::vbOKOnly,
+               rt::Tr("frmPicturePuzzle", "Congratulations!!!"));
   }
 }

@@ -7,7 +7,13 @@ void frmPicturePuzzle::cmdLoadPic_Click() {
   cdgOpen.FileName.clear();
   cdgOpen.ShowOpen();
   if (cdgOpen.FileName.empty()) return;
-  if (LoadPuzzlePicture(cdgOpen.FileName, true)) PaintTiles();
+  LoadChosenPicture(cdgOpen.FileName);
+}
+
+// What a picture the player chose comes to, from the dialog, a drop or the file manager's
+// "Open With": loaded, cut, kept and worn by the tiles, or nothing at all when it fails.
+void frmPicturePuzzle::LoadChosenPicture(const std::string& PicturePath) {
+  if (LoadPuzzlePicture(PicturePath, true)) PaintTiles();
 }
 
 void frmPicturePuzzle::mnuSelectPicture_Click() { cmdLoadPic_Click(); }
@@ -39,5 +45,5 @@ void frmPicturePuzzle::Form_OLEDragDrop(const rt::DataObject& Data, int& Effect,
     return;
   }
   // As if picked in the dialog, failing as quietly.
-  if (LoadPuzzlePicture(Data.Files.front(), true)) PaintTiles();
+  LoadChosenPicture(Data.Files.front());
 }

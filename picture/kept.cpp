@@ -37,6 +37,10 @@ std::string StartupPicturePath() {
   return rt::FileExists(kept) ? kept : ShippedFile(KeptName);
 }
 
+std::string TranslationFile(const std::string& language) {
+  return ShippedFile("translations/tavro-puzzle_" + language + ".qm");
+}
+
 std::vector<std::string> ShippedIcons() {
   std::vector<std::string> files;
   for (int size : TavroIconSizes)

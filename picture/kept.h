@@ -12,6 +12,8 @@ std::string ShippedFile(const std::string& name);
 std::string KeptPicturePath();
 // What start-up loads: the kept picture when there is one, else the one shipped with the game.
 std::string StartupPicturePath();
+// The program's translation into a language ("de"), shipped with the pictures.
+std::string TranslationFile(const std::string& language);
 // The globe at every size shipped, for the windows' icons.
 std::vector<std::string> ShippedIcons();
 // The program that decodes every picture from outside the game: beside the program, else

@@ -30,6 +30,7 @@
 #include <vector>
 #include <xcb/xcb.h>
 
+#include "runtime/basic.h"
 #include "runtime/forms.h"
 #include "runtime/internal/detail.h"
 #include "runtime/picture.h"
@@ -146,11 +147,13 @@ std::string DisplayFailure() {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const bool named = (display && *display) || (wayland && *wayland);
-  return named ? "the desktop session's display does not answer or does not let the game in; "
-                 "start it from your desktop's menu, or from a terminal within your desktop "
-                 "session"
-               : "there is no desktop session to open a window in; start it from your desktop's "
-                 "menu, or from a terminal within your desktop session";
+  return named ? Tr("Application",
+                    "the desktop session's display does not answer or does not let the game in; "
+                    "start it from your desktop's menu, or from a terminal within your desktop "
+                    "session")
+               : Tr("Application",
+                    "there is no desktop session to open a window in; start it from your "
+                    "desktop's menu, or from a terminal within your desktop session");
 }
 
 // While Qt starts its platform, its messages wait here: when the display fails it after the
@@ -176,10 +179,11 @@ bool ThreadFailed(QtMsgType type, const QString& text) {
          text.startsWith(QLatin1String("QThread::start: Thread creation error"));
 }
 [[noreturn]] void CannotStartAThread() {
-  std::fprintf(stderr, "%s: cannot start a thread\n",
+  std::fprintf(stderr, "%s: %s\n",
                qPrintable(QCoreApplication::applicationName().isEmpty()
                               ? QStringLiteral("tavro-puzzle")
-                              : QCoreApplication::applicationName()));
+                              : QCoreApplication::applicationName()),
+               Tr("Application", "cannot start a thread").c_str());
   std::fflush(stderr);
   std::_Exit(1);
 }
@@ -192,7 +196,8 @@ void WatchStartMessage(QtMsgType type, const QMessageLogContext& context, const 
 
 void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (ThreadFailed(type, text)) {
-    std::fprintf(stderr, "%s: cannot start a thread\n", starting->command.c_str());
+    std::fprintf(stderr, "%s: %s\n", starting->command.c_str(),
+                 Tr("Application", "cannot start a thread").c_str());
     std::fflush(stderr);
     std::_Exit(1);
   }
@@ -266,6 +271,7 @@ Application::Application(int& argc, char** argv, const ProgramInfo& info)
     // Lets the desktop match the windows to the desktop entry, its name and its icon.
     QGuiApplication::setDesktopFileName(QString::fromStdString(info.desktopId));
   }
+  detail::InstallTranslations(*impl_->app);
   // Until the first window is up and the event loop runs.
   beforeWatch = qInstallMessageHandler(WatchStartMessage);
   if (!KeepOnePoolThread()) CannotStartAThread();
@@ -300,25 +306,37 @@ int Application::Run(Form& startup) {
 }
 
 std::optional<int> Application::HandleCommandLine(int argc, char** argv, const ProgramInfo& info) {
-  // A core application is enough to read the arguments, and needs no display.
+  // A core application for as long as the arguments are read: it needs no display, and Qt's
+  // own texts of the command line come through it in the player's language. It is given no
+  // argument of the program's, so that it takes none away.
+  int coreArgc = 1;
+  char* coreArgv[] = {argv[0], nullptr};
+  QCoreApplication core(coreArgc, coreArgv);
+  detail::InstallTranslations(core);
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   // Qt's own options, which the toolkit reads later, as "-platform xcb"; listed by --help-all.
   auto makeParser = [&info](QCommandLineParser& parser, bool listQt) {
     parser.setApplicationDescription(QString::fromStdString(info.description));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const std::pair<const char*, const char*> qtOptions[] = {
-        {"platform", "Qt: the platform to run on (xcb, wayland)"},
-        {"display", "Qt: the X display to open the windows on"},
-        {"style", "Qt: the widget style"},
-        {"qwindowgeometry", "Qt: the first window's geometry"},
-        {"qwindowtitle", "Qt: the first window's title"}};
+    const std::pair<const char*, std::string> qtOptions[] = {
+        {"platform", Tr("Application", "Qt: the platform to run on (xcb, wayland)")},
+        {"display", Tr("Application", "Qt: the X display to open the windows on")},
+        {"style", Tr("Application", "Qt: the widget style")},
+        {"qwindowgeometry", Tr("Application", "Qt: the first window's geometry")},
+        {"qwindowtitle", Tr("Application", "Qt: the first window's title")}};
     for (const auto& [name, description] : qtOptions) {
-      QCommandLineOption qtOption(QString::fromLatin1(name), QString::fromLatin1(description),
+      QCommandLineOption qtOption(QString::fromLatin1(name), QString::fromStdString(description),
                                   QStringLiteral("value"));
       if (!listQt) qtOption.setFlags(QCommandLineOption::HiddenFromHelp);
       parser.addOption(qtOption);
     }
+    const QString picture = QString::fromStdString(Tr("Application", "picture"));
+    parser.addPositionalArgument(
+        picture,
+        QString::fromStdString(
+            Tr("Application", "A picture file to load and keep, as Load Picture would")),
+        QLatin1Char('[') + picture + QLatin1Char(']'));
   };
   QCommandLineParser parser;
   makeParser(parser, false);
@@ -326,10 +344,13 @@ std::optional<int> Application::HandleCommandLine(int argc, char** argv, const P
   const QCommandLineOption version = parser.addVersionOption();
   const QString command = QString::fromStdString(info.command);
   auto refuse = [&](const QString& what) {
-    std::fprintf(stderr, "%s: %s (see '%s --help')\n", qPrintable(command), qPrintable(what),
-                 qPrintable(command));
+    std::fprintf(stderr, "%s\n",
+                 Arg(Tr("Application", "%1: %2 (see '%1 --help')"),
+                     {command.toStdString(), what.toStdString()})
+                     .c_str());
     return 2;
   };
+  const std::string usage = Arg(Tr("Application", "Usage: %1 [options] [picture]"), {info.command});
   if (!parser.parse(arguments)) {
     QString error = parser.errorText();
     if (error.endsWith(QLatin1Char('.'))) error.chop(1);
@@ -340,10 +361,10 @@ std::optional<int> Application::HandleCommandLine(int argc, char** argv, const P
     makeParser(all, true);
     all.addHelpOption();
     all.addVersionOption();
-    // helpText names the program from the running application, which is not there yet.
+    // helpText names the program from the running application, which is not this one.
     QString text = (parser.isSet(help) ? parser : all).helpText();
-    const qsizetype usage = text.indexOf(QLatin1Char('\n'));
-    text.replace(0, usage, QStringLiteral("Usage: %1 [options]").arg(command));
+    const qsizetype usageEnd = text.indexOf(QLatin1Char('\n'));
+    text.replace(0, usageEnd, QString::fromStdString(usage));
     std::fputs(qPrintable(text), stdout);
     return 0;
   }
@@ -356,9 +377,14 @@ std::optional<int> Application::HandleCommandLine(int argc, char** argv, const P
     setenv("QT_QPA_PLATFORM", qPrintable(parser.value(QStringLiteral("platform"))), 1);
   if (parser.isSet(QStringLiteral("display")))
     setenv("DISPLAY", qPrintable(parser.value(QStringLiteral("display"))), 1);
-  if (!parser.positionalArguments().isEmpty())
-    return refuse(
-        QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+  const QStringList files = parser.positionalArguments();
+  if (files.size() > 1) {
+    std::fprintf(
+        stderr, "%s\n",
+        Arg(Tr("Application", "%1: one picture at most (%2)"), {info.command, usage}).c_str());
+    return 2;
+  }
+  detail::SetCommand(files.isEmpty() ? std::string() : files.first().toStdString());
   return std::nullopt;
 }
 

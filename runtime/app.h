@@ -1,6 +1,7 @@
 // The program's run: the toolkit's application object, the start-up window, the event loop.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,11 @@ struct ProgramInfo {
   std::string desktopId;    // the desktop entry's name without ".desktop"
 };
 
+// Where the program's translation into a language ("de", "pt_BR") is, for Tr; called before the
+// first Tr. The language is the player's, chosen as gettext chooses it (LANGUAGE, LC_ALL,
+// LC_MESSAGES, LANG), and English when none of those is translated.
+void UseTranslations(std::function<std::string(const std::string& language)> file);
+
 class Application {
  public:
   Application(int& argc, char** argv, const ProgramInfo& info = {});
@@ -31,7 +37,7 @@ class Application {
 
   // Answers --help and --version on standard output and refuses what it does not know with
   // one line on standard error; needs no display. Gives the exit status when the program ends
-  // there, nothing when it goes on.
+  // there, nothing when it goes on. One file may follow the options, which Command() gives.
   static std::optional<int> HandleCommandLine(int argc, char** argv, const ProgramInfo& info);
 
   // False, with the reason, when there is no display to open a window on.

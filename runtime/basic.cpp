@@ -2,6 +2,8 @@
 #include "runtime/basic.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cctype>
@@ -108,11 +110,25 @@ std::string Format(double dateTime, std::string_view format) {
 namespace App {
 std::string Path() {
   if (const std::string& own = detail::TestSeams().appPath; !own.empty()) return own;
-  std::string dir = QCoreApplication::applicationDirPath().toStdString();
+  // Before the application object, as when the first text is translated, the kernel says.
+  std::string dir = QCoreApplication::instance()
+                        ? QCoreApplication::applicationDirPath().toStdString()
+                        : QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")))
+                              .absolutePath()
+                              .toStdString();
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return dir;
 }
 }  // namespace App
+
+namespace {
+std::string& CommandFile() {
+  static std::string file;
+  return file;
+}
+}  // namespace
+
+std::string Command() { return CommandFile(); }
 
 int MsgBox(const std::string& prompt, int buttons, const std::string& title) {
   return CurrentHost().MsgBox(prompt, buttons, title);
@@ -126,6 +142,8 @@ Seams& TestSeams() {
 }
 
 void RestartRnd() { Engine() = std::mt19937(); }
+
+void SetCommand(std::string file) { CommandFile() = std::move(file); }
 
 }  // namespace detail
 

@@ -1,6 +1,7 @@
 // The run time's functions: conversions, random numbers, date and time, App.Path, MsgBox.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,16 @@ double Now();
 // Supports h, hh, m/mm (minutes after an hour), s, ss and literal ':' and '.'.
 // Shows the time-of-day part only, so whole days drop out.
 std::string Format(double dateTime, std::string_view format);
+
+// The text in the player's language: its translation under the context (the window's name),
+// else the text itself. Every text a player sees or hears goes through here, with both
+// arguments written out as literals, so that lupdate finds it.
+std::string Tr(const char* context, const char* text);
+// The text with %1, %2, ... replaced by the values in order, as a translation may reorder them.
+std::string Arg(std::string text, std::initializer_list<std::string> values);
+
+// The file named on the command line, as a file manager's "Open With" names it; empty when none.
+std::string Command();
 
 namespace App {
 // The program's folder, without a trailing separator.

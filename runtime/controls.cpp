@@ -54,7 +54,7 @@ void FormAccess::CreateState(Control& c, QWidget* parent) {
       s.borderStyle = vbBSNone;
       break;
     case Control::Kind::CommandButton: {
-      auto* b = new QPushButton(parent);
+      auto* b = static_cast<QPushButton*>(NewCommandButtonWidget(c, parent));
       b->setAutoDefault(false);
       QObject::connect(b, &QPushButton::clicked, &s.guard, [&c] {
         auto& button = static_cast<CommandButton&>(c);
@@ -64,7 +64,7 @@ void FormAccess::CreateState(Control& c, QWidget* parent) {
       break;
     }
     case Control::Kind::CheckBox: {
-      auto* b = new QCheckBox(parent);
+      auto* b = static_cast<QCheckBox*>(NewCheckBoxWidget(c, parent));
       b->setAutoFillBackground(true);
       // toggled fires for every real change, by the user or by code, and never for a
       // value set again: exactly when the run time raises Click.

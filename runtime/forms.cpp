@@ -280,6 +280,7 @@ void Form::Load() {
   detail::InstallKeyPreview();
   detail::InstallActivationKeeper();
   detail::InstallAccessibility();
+  detail::InstallFocusMarks();
   // Design() decides the border, which decides the kind of window: create it after.
   auto* window = new detail::FormWindow(*this, Qt::Window);
   f.window = window;

@@ -1,8 +1,12 @@
 // Painting: colours and fonts at the edge, the picture box's persistent drawing, the label's text.
 #include "runtime/forms.h"
 
+#include <QCheckBox>
 #include <QFontInfo>
 #include <QPainter>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +106,60 @@ class PictureWidget final : public ControlWidget {
     p.fillRect(rect(), ToQColor(s.back));
     if (!s.image.isNull()) p.drawImage(QPoint(b, b), s.image);
     if (b) DrawBorder(p, rect());
+    if (FocusMarked(this)) DrawFocusMark(p, rect().adjusted(b, b, -b, -b));
   }
+};
+
+// A button follows the desktop's theme; its focus mark is drawn in the theme's button text,
+// which the theme makes stand out from the button's face.
+class CommandButtonWidget final : public QPushButton {
+ public:
+  explicit CommandButtonWidget(QWidget* parent) : QPushButton(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPushButton::paintEvent(e);
+    if (!FocusMarked(this)) return;
+    QPainter p(this);
+    p.setPen(QPen(palette().color(QPalette::ButtonText), 1));
+    p.drawRect(rect().adjusted(3, 3, -4, -4));
+  }
+};
+
+// A check box on a background of fixed colour: its caption, its box and the box's outline
+// take colours fixed to match, as the classic desktop drew them, not the theme's, which may be
+// light text for a dark window.
+class CheckBoxWidget final : public QCheckBox {
+ public:
+  CheckBoxWidget(Control& c, QWidget* parent) : QCheckBox(parent), control_(c) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const ControlImpl* s = FormAccess::State(control_);
+    if (!s) return;
+    QStylePainter p(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QColor back = ToQColor(s->back), fore = ToQColor(s->fore);
+    option.palette.setColor(QPalette::WindowText, fore);
+    option.palette.setColor(QPalette::Text, fore);
+    option.palette.setColor(QPalette::Base, ToQColor(vbWindowBackground));
+    // The style darkens the window's colour a little for the box's outline: from a colour
+    // halfway to the text, the outline stands out from the background by 3:1 at least.
+    option.palette.setColor(QPalette::Window,
+                            QColor((back.red() + fore.red()) / 2, (back.green() + fore.green()) / 2,
+                                   (back.blue() + fore.blue()) / 2));
+    p.drawControl(QStyle::CE_CheckBox, option);
+    if (FocusMarked(this)) {
+      p.setPen(QPen(fore, 1));
+      p.drawRect(style()
+                     ->subElementRect(QStyle::SE_CheckBoxFocusRect, &option, this)
+                     .adjusted(0, 0, -1, -1));
+    }
+  }
+
+ private:
+  Control& control_;
 };
 
 class LabelWidget final : public ControlWidget {
@@ -127,6 +184,10 @@ class LabelWidget final : public ControlWidget {
 }  // namespace
 
 QWidget* NewPictureWidget(Control& c, QWidget* parent) { return new PictureWidget(c, parent); }
+QWidget* NewCommandButtonWidget(Control&, QWidget* parent) {
+  return new CommandButtonWidget(parent);
+}
+QWidget* NewCheckBoxWidget(Control& c, QWidget* parent) { return new CheckBoxWidget(c, parent); }
 QWidget* NewLabelWidget(Control& c, QWidget* parent) { return new LabelWidget(c, parent); }
 bool IsLabelWidget(const QObject* o) { return dynamic_cast<const LabelWidget*>(o); }
 bool IsPictureWidget(const QObject* o) { return dynamic_cast<const PictureWidget*>(o); }

@@ -11,6 +11,9 @@ packages=(
   qt6-base-dev libjpeg62-turbo-dev libxcb1-dev libheif-dev libtiff-dev libseccomp-dev
   qt6-image-formats-plugins
   fontconfig fonts-dejavu-core fonts-liberation
+  # The translations: Qt's tools and its own texts, gettext and appstream's rules for the
+  # desktop entry and the metainfo, po4a for the manual pages.
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n gettext appstream po4a
 )
 # dpkg-buildpackage checks for build-essential itself, whatever else is there; the package
 # build runs the tests that need no display, with what debian/control lists for them.

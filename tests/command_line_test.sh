@@ -7,8 +7,11 @@ x_temp work
 # A copy, so nothing the program writes lands beside the build's own; a home of its own.
 program=$work/tavro-puzzle
 cp "$1" "$program"
+cp -r "$(dirname "$1")/translations" "$work/"
 x_home "$work/home"
 out=$work/out err=$work/err
+# English unless a check names its language.
+unset LANGUAGE LC_ALL LC_MESSAGES LANG
 failed=0
 fail() { echo "command_line_test: $*"; failed=1; }
 run() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" "$@" >"$out" 2>"$err"; }
@@ -32,13 +35,27 @@ for option in --version -v; do
   [ $status -eq 0 ] || fail "$option: status $status"
   [ "$(cat "$out")" = "Tavro Puzzle 1.01" ] || fail "$option: printed '$(cat "$out")'"
 done
-for args in "--no-such-option" "-x" "picture.jpg" "--help=yes"; do
+for args in "--no-such-option" "-x" "one.jpg two.jpg" "--help=yes"; do
   # shellcheck disable=SC2086
   run $args; status=$?
   [ $status -eq 2 ] || fail "$args: status $status, not 2"
   [ "$(wc -l <"$err")" -eq 1 ] || fail "$args: not one line on standard error"
   [ -s "$out" ] && fail "$args: wrote to standard output"
 done
+# More than one picture: the usage, as the one line.
+run one.jpg two.jpg
+grep -q 'Usage: tavro-puzzle \[options\] \[picture\]' "$err" || fail "two pictures: no usage: $(cat "$err")"
+# One picture is what a file manager's Open With passes: the game goes on to its display.
+run picture.jpg; status=$?
+[ $status -eq 1 ] || fail "picture.jpg without a display: status $status, not 1"
+# In the player's language, as the rest of the game: Qt's own texts too.
+LANG=de_DE.UTF-8 run --help
+grep -q '^Aufruf: tavro-puzzle \[Optionen\] \[Bild\]' "$out" || fail "German help: $(head -n1 "$out")"
+grep -q 'Zeigt Hilfe' "$out" || fail "German help: Qt's own texts in English"
+LANGUAGE=fr LANG=de_DE.UTF-8 run --no-such-option
+grep -q "^tavro-puzzle : .*(voir « tavro-puzzle --help »)$" "$err" || fail "LANGUAGE=fr: '$(cat "$err")'"
+LANGUAGE=fr LANG=C run --no-such-option
+grep -q "see 'tavro-puzzle --help'" "$err" || fail "LANG=C: not English: '$(cat "$err")'"
 run; status=$?
 [ $status -eq 1 ] || fail "no display: status $status"
 grep -q 'start it from your desktop' "$err" || fail "no display: '$(cat "$err")'"

@@ -47,7 +47,7 @@ class Desktop {
   QString Folder() const { return folder_.path(); }
   QString Display() const { return x_.Name(); }
 
-  void Launch(bool withDefaultPicture = false) {
+  void Launch(bool withDefaultPicture = false, const QStringList& arguments = {}) {
     const QString exe = folder_.filePath("tavro-puzzle");
     QFile::copy(TAVRO_EXE, exe);
     // The picture decoder goes with the program, as it is installed.
@@ -58,7 +58,7 @@ class Desktop {
     env.insert("QT_QPA_PLATFORM", "xcb");
     app_.setProcessEnvironment(env);
     app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app_.start(exe, {});
+    app_.start(exe, arguments);
     ASSERT_TRUE(app_.waitForStarted(5000));
   }
   QProcess& App() { return app_; }
@@ -581,6 +581,41 @@ TEST_F(RealWindow, APictureFileDroppedFromAnotherProgramLoadsAndDuringAGameIsRef
   file.close();
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), keptBytes);
+}
+
+TEST(OpenWith, APictureAFileManagerOpensWithTheGameShowsAfterTheSplashAndIsKept) {
+  Desktop desktop;
+  ASSERT_TRUE(desktop.Ready()) << "Xvfb did not start";
+  QImage picture(160, 160, QImage::Format_RGB32);
+  for (int y = 0; y < 160; ++y)
+    for (int x = 0; x < 160; ++x) picture.setPixelColor(x, y, Piece(y / 40 * 4 + x / 40));
+  const QString path = desktop.Folder() + "/my pieces.png";
+  ASSERT_TRUE(picture.save(path));
+  // What the file manager runs: the desktop entry's Exec line, with %f the file.
+  QFile entry(TAVRO_DESKTOP_ENTRY);
+  ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+  QStringList exec;
+  for (const QString& line : QString::fromUtf8(entry.readAll()).split('\n'))
+    if (line.startsWith("Exec=")) exec = line.mid(5).split(' ');
+  ASSERT_EQ(exec.value(0), "tavro-puzzle");
+  ASSERT_EQ(exec.mid(1), QStringList{"%f"});
+  desktop.Launch(false, {path});
+  const QString id = desktop.FindWindow("Tavro Puzzle", 15000);
+  ASSERT_FALSE(id.isEmpty()) << "the main window never appeared";
+  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(id); }, 10s));
+  std::this_thread::sleep_for(500ms);
+  const QPoint origin = ClientOrigin(desktop.Geometry(id), 254);
+  const QImage shot = desktop.Screenshot();
+  for (int k = 0; k < 16; ++k) {
+    const QColor c = shot.pixelColor(HolderCentre(origin, k) + QPoint(220, 0));
+    EXPECT_LE(std::abs(c.red() - Piece(k).red()) + std::abs(c.green() - Piece(k).green()) +
+                  std::abs(c.blue() - Piece(k).blue()),
+              6)
+        << "preview cell " << k;
+  }
+  QFile kept(desktop.Folder() + "/Dove.jpg");
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(kept.read(2) == "BM") << "kept as a bitmap";
 }
 
 }  // namespace

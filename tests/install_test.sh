@@ -21,6 +21,10 @@ cmake -S "$source" -B "$build" -DBUILD_TESTING=OFF -DTAVRO_BENCH=OFF >"$work/con
   { cat "$work/configure.log"; fail "could not configure a build folder"; }
 cp "$program" "$build/tavro-puzzle"
 cp "$(dirname "$program")/tavro-puzzle-decoder" "$build/tavro-puzzle-decoder"
+# What the build makes besides the program: the translations, the translated desktop entry,
+# metainfo and manual pages.
+cmake --build "$build" --target tavro-puzzle_lrelease tavro_desktop_files >"$work/build.log" 2>&1 ||
+  { cat "$work/build.log"; fail "could not build the translations"; }
 # A player's home with a menu entry of their own: the folders above it were there before.
 home=$work/home
 prefix=$home/.local
@@ -32,6 +36,9 @@ files=(lib/tavro-puzzle/tavro-puzzle lib/tavro-puzzle/tavro-puzzle-decoder lib/t
        lib/tavro-puzzle/about-emblem.bmp share/applications/$id.desktop
        share/metainfo/$id.metainfo.xml share/man/man6/tavro-puzzle.6
        share/icons/hicolor/scalable/apps/$id.svg share/doc/tavro-puzzle/LICENSE)
+for language in de es fr; do
+  files+=(lib/tavro-puzzle/translations/tavro-puzzle_$language.qm share/man/$language/man6/tavro-puzzle.6)
+done
 for size in "${sizes[@]}"; do
   files+=(lib/tavro-puzzle/tavro-puzzle-$size.png share/icons/hicolor/${size}x$size/apps/$id.png)
 done
@@ -45,16 +52,17 @@ done
 [ "$(readlink -f "$prefix/bin/tavro-puzzle")" = "$(readlink -f "$prefix/lib/tavro-puzzle/tavro-puzzle")" ] ||
   fail "bin/tavro-puzzle does not lead to the program"
 entry=$prefix/share/applications/$id.desktop
-grep -qx "Exec=$prefix/bin/tavro-puzzle" "$entry" || fail "the desktop entry does not start the installed program"
+grep -qx "Exec=$prefix/bin/tavro-puzzle %f" "$entry" || fail "the desktop entry does not start the installed program with the file"
+grep -q '^Name\[de\]=' "$entry" || fail "the desktop entry is not the translated one"
 grep -qx "Icon=$id" "$entry" || fail "no icon named"
-# The sources' entry and metainfo pass the validators (desktop_entry_test, metainfo_test): the
-# install may change nothing else, or an invalid file could reach the desktop.
-diff -u <(grep -v -E '^(Try)?Exec=' "$source/assets/$id.desktop") <(grep -v -E '^(Try)?Exec=' "$entry") ||
+# The build's translated entry and metainfo pass the validators (desktop_entry_test,
+# metainfo_test): the install may change nothing else, or an invalid file could reach the desktop.
+diff -u <(grep -v -E '^(Try)?Exec=' "$build/$id.desktop") <(grep -v -E '^(Try)?Exec=' "$entry") ||
   fail "the install changed the desktop entry beyond its Exec lines"
-[ "$(grep -c -E '^(Try)?Exec=' "$entry")" = "$(grep -c -E '^(Try)?Exec=' "$source/assets/$id.desktop")" ] ||
+[ "$(grep -c -E '^(Try)?Exec=' "$entry")" = "$(grep -c -E '^(Try)?Exec=' "$build/$id.desktop")" ] ||
   fail "the install added or dropped an Exec line of the desktop entry"
-cmp "$source/assets/$id.metainfo.xml" "$prefix/share/metainfo/$id.metainfo.xml" ||
-  fail "the installed metainfo is not the sources' own"
+cmp "$build/$id.metainfo.xml" "$prefix/share/metainfo/$id.metainfo.xml" ||
+  fail "the installed metainfo is not the build's own"
 # The arrow keys play the whole game: a software centre that lists the game for keyboard players
 # learns it from the metainfo, a reader of the manual page from its description.
 grep -q '<control>keyboard</control>' "$prefix/share/metainfo/$id.metainfo.xml" ||

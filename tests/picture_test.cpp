@@ -36,6 +36,7 @@
 #include "runtime/internal/decoder.h"
 #include "runtime/picture.h"
 #include "runtime/testing/qt_testing.h"
+#include "runtime/testing/testing.h"
 #include "tests/support/harness.h"
 #include "tests/support/pictures.h"
 
@@ -1041,6 +1042,45 @@ TEST_F(Pictures, OneDroppedFileLoadsAsIfPickedAndAnythingElseOrDuringAGameIsRefu
   }
   EXPECT_TRUE(game.host.messages.empty());
   EXPECT_TRUE(game.host.openRequests.empty());
+}
+
+TEST_F(Pictures, AFileOpenedWithTheGameLoadsAsIfPickedAfterTheSplashAndABadOneFailsQuietly) {
+  WriteCellPicture(InApp("holiday.jpg"), 120, 120, "JPEG");
+  WriteBytes(InApp("notes.txt"), "not a picture");
+  ASSERT_TRUE(Load(White(), true));
+  const QByteArray white = Bytes(InApp("Dove.jpg"));
+  struct Row {
+    const char* name;
+    QString file;
+    bool loads;
+  };
+  for (const Row& r : {Row{"a picture", InApp("holiday.jpg"), true},
+                       Row{"no picture: the kept one comes back", InApp("notes.txt"), false},
+                       Row{"a file that is not there", InApp("gone.png"), false}}) {
+    SCOPED_TRACE(r.name);
+    WriteBytes(InApp("Dove.jpg"), white);
+    rt::testing::SetCommand(r.file.toStdString());
+    game.host.modalForms.clear();
+    frmAbout about;
+    frmPicturePuzzle opened(about);
+    opened.Show();
+    rt::testing::SetCommand("");
+    EXPECT_EQ(game.host.modalForms, std::vector<std::string>{"frmAbout"}) << "the splash first";
+    EXPECT_TRUE(opened.PictureLoaded);
+    EXPECT_EQ(opened.chkUsePic.Value(), 1);
+    if (r.loads) {
+      ExpectEachCellShowsItsPiece(opened);
+      for (int t : {0, 5, 14}) EXPECT_EQ(NearestCell(TileCentre(opened, t)), t) << "tile " << t;
+      EXPECT_NE(Bytes(InApp("Dove.jpg")), white);
+      EXPECT_TRUE(Bytes(InApp("Dove.jpg")).startsWith("BM"));
+    } else {
+      for (int k : {0, 7, 15}) EXPECT_EQ(CellCentre(opened, k), QColor(Qt::white)) << "cell " << k;
+      EXPECT_EQ(Bytes(InApp("Dove.jpg")), white);
+    }
+    EXPECT_TRUE(game.host.messages.empty());
+    EXPECT_EQ(BoardText(opened), "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 .");
+    opened.Unload();
+  }
 }
 
 TEST_F(Pictures, TheDialogShowsEveryPictureNameAndCameraNamesInCapitals) {

@@ -30,7 +30,7 @@ failed=0
 for limit in 1 2 3 4 5 6; do
   log=$work/limit$limit.log
   setpriv --reuid="$uid" --regid="$uid" --clear-groups bash -c "ulimit -u $limit &&
-    exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY HOME=$home XDG_RUNTIME_DIR=$home/run \
+    exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u LANGUAGE LC_ALL=C HOME=$home XDG_RUNTIME_DIR=$home/run \
       XDG_CONFIG_HOME=$home/.config QT_QPA_PLATFORMTHEME=none '$work/tavro-puzzle'" >"$log" 2>&1 &
   game=$!
   outcome=""

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "runtime/basic.h"
@@ -20,7 +21,9 @@
 #include "runtime/internal/cut.h"
 #include "runtime/picture.h"
 
+class QCoreApplication;
 class QEventLoop;
+class QPainter;
 
 namespace rt::detail {
 
@@ -222,6 +225,34 @@ Form* FormOfWindow(const QWidget* window);
 void InstallKeyPreview();
 // Makes the window the window system focuses active again when a popup left none active.
 void InstallActivationKeeper();
+
+// The keyboard's focus shown (runtime/focus.cpp): the focused control is marked while the
+// keyboard is what the player used last, and never after a press of the pointer.
+void InstallFocusMarks();
+bool FocusMarked(const QWidget* w);
+void SetKeyboardInUse(bool on);
+// The mark inside the rectangle: four rings, white, black, black, white.
+void DrawFocusMark(QPainter& p, const QRect& inside);
+// The widgets of a command button and a check box (runtime/painting.cpp).
+QWidget* NewCommandButtonWidget(Control& c, QWidget* parent);
+QWidget* NewCheckBoxWidget(Control& c, QWidget* parent);
+
+// The languages the environment asks for, best first, each as "ll_CC" then "ll"; none for the
+// C locale (runtime/translation.cpp).
+std::vector<std::string> WantedLanguages(const std::function<std::string(const char*)>& env);
+// The first of those the program has a translation into, by the file each would be in; empty
+// for English, which a player may also ask for.
+std::string ChooseLanguage(const std::function<std::string(const char*)>& env,
+                           const std::function<std::string(const std::string&)>& file);
+// Translates into the language from here on, or into none for the empty text; false when the
+// program has no translation into it.
+bool SetLanguage(const std::string& language);
+// Gives the application the chosen translations, the program's and Qt's own.
+void InstallTranslations(QCoreApplication& app);
+// The language chosen, empty for the program's own English.
+std::string Language();
+// What the command line named after the options (runtime/app.cpp).
+void SetCommand(std::string file);
 
 // Called once the last loaded window has been unloaded: ends the program.
 void SetLastUnloadHandler(std::function<void()> handler);

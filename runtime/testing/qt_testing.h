@@ -18,6 +18,9 @@ QWidget* WindowOf(const Form& form);
 QWidget* ClientOf(const Form& form);
 QAction* ActionOf(const Menu& menu);
 QTimer* TimerOf(const Timer& timer);
+// How many pixels the control's caption, in its font, needs beyond the room the control gives
+// it, across or down (a label's lines wrapped at its width); 0 or less when it fits.
+int CaptionOverflow(const Control& control);
 // The outline that follows the pointer while a control is dragged; hidden otherwise.
 QWidget* DragOutlineOf(const Form& form);
 }  // namespace testing

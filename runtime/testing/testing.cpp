@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <utility>
 
+#include "runtime/app.h"
 #include "runtime/internal/detail.h"
 #include "runtime/internal/seams.h"
 
@@ -111,5 +113,30 @@ void ResetRnd() {
 long long RndCalls() { return Queued().calls; }
 
 void SetAppPath(std::string path) { detail::TestSeams().appPath = std::move(path); }
+
+namespace {
+std::function<std::string(const std::string&)> FilesIn(const std::string& folder) {
+  return [folder](const std::string& l) { return folder + "/tavro-puzzle_" + l + ".qm"; };
+}
+}  // namespace
+
+bool UseLanguage(const std::string& language, const std::string& folder) {
+  UseTranslations(FilesIn(folder));
+  return detail::SetLanguage(language);
+}
+
+std::string ChosenLanguage(const std::map<std::string, std::string>& environment,
+                           const std::string& folder) {
+  return detail::ChooseLanguage(
+      [&](const char* name) {
+        const auto found = environment.find(name);
+        return found == environment.end() ? std::string() : found->second;
+      },
+      FilesIn(folder));
+}
+
+void UsePointer() { detail::SetKeyboardInUse(false); }
+
+void SetCommand(std::string file) { detail::SetCommand(std::move(file)); }
 
 }  // namespace rt::testing

@@ -1,6 +1,7 @@
 // For tests only: the run time's clock, random sequence and program folder, driven by hand.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,5 +22,17 @@ void SetAppPath(std::string path);
 // Sets the wall clock the run time reads off the real one by ms, as a player setting the
 // system clock or a change to daylight-saving time does.
 void SetWallClockOffset(long long ms);
+
+// Translates into the language from the .qm files in the folder, or into none for the empty
+// text; false when the folder holds no translation into it.
+bool UseLanguage(const std::string& language, const std::string& folder);
+// The language the program would choose in that environment with the .qm files in the folder;
+// empty for English.
+std::string ChosenLanguage(const std::map<std::string, std::string>& environment,
+                           const std::string& folder);
+// As if the pointer had been pressed last: no control shows the keyboard's focus mark.
+void UsePointer();
+// As if the command line had named the file after its options.
+void SetCommand(std::string file);
 
 }  // namespace rt::testing

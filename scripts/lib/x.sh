@@ -124,6 +124,7 @@ x_start_game() {  # build folder
   x_temp x_game_folder
   cp "$1/tavro-puzzle" "$1/tavro-puzzle-decoder" \
     "$x_assets"/{Dove.jpg,about-art.gif,about-emblem.bmp,tavro-puzzle-*.png} "$x_game_folder/"
+  if [ -d "$1/translations" ]; then cp -r "$1/translations" "$x_game_folder/"; fi
   x_home "$x_game_folder/home"
   env -u QT_QPA_PLATFORMTHEME -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \
     "$x_game_folder/tavro-puzzle" >/dev/null 2>&1 &

@@ -74,6 +74,8 @@ GameFixture::GameFixture(bool withDefaultPicture) {
   rt::testing::SetAppPath(appDir.path().toStdString());
   rt::testing::UseManualClock(46000.25);
   rt::testing::ResetRnd();
+  // Keys an earlier test pressed would leave the focus marked.
+  rt::testing::UsePointer();
   if (withDefaultPicture) WriteCellPicture(appDir.filePath("Dove.jpg"), 200, 200, "JPEG");
   // The splash closes when its timer fires, as it does for a player who waits.
   host.onModal = [](rt::Form&) { rt::testing::AdvanceClock(2000); };

@@ -5,4 +5,7 @@ set -eu
 . "$(dirname "$0")/../../scripts/lib/x.sh"
 x_temp home
 x_home "$home"
+# The program speaks the tester's language otherwise; the tests read English, unless one asks.
+unset LANGUAGE LC_ALL LC_MESSAGES
+export LANG=C.UTF-8
 "$@"

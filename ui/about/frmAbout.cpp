@@ -35,7 +35,7 @@ frmAbout::frmAbout() : rt::Form("frmAbout") {
 }
 
 void frmAbout::Design() {
-  SetCaption("About Tavro Puzzle");
+  SetCaption(rt::Tr("frmAbout", "About Tavro Puzzle"));
   SetBorderStyle(rt::vbFormFixedToolWindow);
   SetStartUpPosition(rt::vbStartUpManual);
   SetBackColor(LightCyan);
@@ -66,8 +66,8 @@ void frmAbout::Design() {
     b.control.SetHeight(b.height);
   }
 
-  cmdOK.SetCaption("OK");
-  cmdInfo.SetCaption("More Info");
+  cmdOK.SetCaption(rt::Tr("frmAbout", "OK"));
+  cmdInfo.SetCaption(rt::Tr("frmAbout", "More Info"));
   cmdInfo.SetDefault(true);
   cmdInfo.SetCancel(true);
 
@@ -81,32 +81,35 @@ void frmAbout::Design() {
 
   struct Text {
     rt::Label& label;
-    const char* caption;
+    std::string caption;
     const rt::Font& font;
     rt::Color fore;
     rt::AlignmentValue alignment;
   };
-  const std::string version = std::string("Version ") + TavroVersion;
   for (const Text& t : {
-           Text{lblTitle, "Tavro Puzzle", boldLarge, Blue, rt::vbCenter},
-           Text{lblVersion, version.c_str(), plain, Blue, rt::vbLeftJustify},
-           Text{lblCopyright(1), "Written by the Tavro Puzzle developers", plain, Black,
+           Text{lblTitle, rt::Tr("frmAbout", "Tavro Puzzle"), boldLarge, Blue, rt::vbCenter},
+           Text{lblVersion, rt::Arg(rt::Tr("frmAbout", "Version %1"), {TavroVersion}), plain, Blue,
                 rt::vbLeftJustify},
-           Text{lblCopyright(2), "Made by the Tavro Puzzle project, 2026", plain, Black,
-                rt::vbLeftJustify},
-           Text{lblCopyright(3), "Made for puzzle players", boldSmall, Blue, rt::vbCenter},
-           Text{lblInfo(0), "This application may be freely distributed.", boldSmall, Blue,
-                rt::vbLeftJustify},
+           Text{lblCopyright(1), rt::Tr("frmAbout", "Written by the Tavro Puzzle developers"),
+                plain, Black, rt::vbLeftJustify},
+           Text{lblCopyright(2), rt::Tr("frmAbout", "Made by the Tavro Puzzle project, 2026"),
+                plain, Black, rt::vbLeftJustify},
+           Text{lblCopyright(3), rt::Tr("frmAbout", "Made for puzzle players"), boldSmall, Blue,
+                rt::vbCenter},
+           Text{lblInfo(0), rt::Tr("frmAbout", "This application may be freely distributed."),
+                boldSmall, Blue, rt::vbLeftJustify},
            Text{lblInfo(1),
-                "You may pass this program on to anyone, as long as none of its labels, "
-                "pictures or notices is removed or altered.",
+                rt::Tr("frmAbout",
+                       "You may pass this program on to anyone, as long as none of its labels, "
+                       "pictures or notices is removed or altered."),
                 plain, Blue, rt::vbLeftJustify},
            Text{lblInfo(2),
-                "Any valid picture file may be loaded into the program, however it is "
-                "recommended to crop the image square using any graphic imaging software "
-                "before loading it into this program.",
+                rt::Tr("frmAbout",
+                       "Any valid picture file may be loaded into the program, however it is "
+                       "recommended to crop the image square using any graphic imaging software "
+                       "before loading it into this program."),
                 plain, Blue, rt::vbLeftJustify},
-           Text{lblInfo(3), "Enjoy !!!", boldLarge, Blue, rt::vbCenter},
+           Text{lblInfo(3), rt::Tr("frmAbout", "Enjoy !!!"), boldLarge, Blue, rt::vbCenter},
        }) {
     t.label.SetCaption(t.caption);
     t.label.SetFont(t.font);

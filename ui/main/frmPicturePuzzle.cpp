@@ -53,7 +53,7 @@ frmPicturePuzzle::frmPicturePuzzle(frmAbout& about) : rt::Form("frmPicturePuzzle
 }
 
 void frmPicturePuzzle::Design() {
-  SetCaption("Tavro Puzzle");
+  SetCaption(rt::Tr("frmPicturePuzzle", "Tavro Puzzle"));
   SetBorderStyle(rt::vbFormFixedSingle);
   SetStartUpPosition(rt::vbStartUpScreen);
   SetBackColor(LightYellow);
@@ -87,36 +87,38 @@ void frmPicturePuzzle::Design() {
     tile.SetDragMode(rt::vbManual);
     tile.SetTag("");
     // A picture piece says its number too.
-    tile.SetAccessibleName("Tile " + rt::Str(i + 1));
+    tile.SetAccessibleName(rt::Arg(rt::Tr("frmPicturePuzzle", "Tile %1"), {rt::Str(i + 1)}));
   }
 
   picBtmPanel.SetAlign(rt::vbAlignBottom);
   picBtmPanel.SetBorderStyle(rt::vbBSNone);
   picBtmPanel.SetBackColor(LightYellow);
-  picBtmPanel.SetAccessibleName("Game controls");
-  cmdStart.SetCaption("&Start New Game");
+  picBtmPanel.SetAccessibleName(rt::Tr("frmPicturePuzzle", "Game controls"));
+  cmdStart.SetCaption(rt::Tr("frmPicturePuzzle", "&Start New Game"));
   // Enter starts a game; Esc starting one over a running game would surprise the player.
   cmdStart.SetDefault(true);
-  cmdStop.SetCaption("&Stop Game");
+  cmdStop.SetCaption(rt::Tr("frmPicturePuzzle", "&Stop Game"));
   cmdStop.SetVisible(false);
-  cmdLoadPic.SetCaption("&Load Picture");
-  cmdExit.SetCaption("E&xit");
-  chkDispLoadPic.SetCaption("&Display Loaded Picture During Play");
+  cmdLoadPic.SetCaption(rt::Tr("frmPicturePuzzle", "&Load Picture"));
+  cmdExit.SetCaption(rt::Tr("frmPicturePuzzle", "E&xit"));
+  chkDispLoadPic.SetCaption(rt::Tr("frmPicturePuzzle", "&Display Loaded Picture During Play"));
   chkDispLoadPic.SetValue(rt::vbChecked);
   chkDispLoadPic.SetBackColor(LightYellow);
-  chkUsePic.SetCaption("Use &Picture in Puzzle");
+  chkUsePic.SetCaption(rt::Tr("frmPicturePuzzle", "Use &Picture in Puzzle"));
   chkUsePic.SetValue(rt::vbChecked);
   chkUsePic.SetBackColor(LightYellow);
 
   struct LabelDesign {
     rt::Label& label;
-    const char* caption;
+    std::string caption;
     rt::AlignmentValue alignment;
     rt::Color fore;
   };
-  for (const LabelDesign& d : {LabelDesign{lblMoves, "Total Moves ", rt::vbRightJustify, DarkBlue},
+  for (const LabelDesign& d : {LabelDesign{lblMoves, rt::Tr("frmPicturePuzzle", "Total Moves "),
+                                           rt::vbRightJustify, DarkBlue},
                                LabelDesign{lblMoveCount, "0", rt::vbCenter, rt::vbWindowText},
-                               LabelDesign{lblDuration, "Duration ", rt::vbRightJustify, DarkBlue},
+                               LabelDesign{lblDuration, rt::Tr("frmPicturePuzzle", "Duration "),
+                                           rt::vbRightJustify, DarkBlue},
                                LabelDesign{lblTime, "0:00:00", rt::vbCenter, rt::vbWindowText}}) {
     d.label.SetCaption(d.caption);
     d.label.SetAlignment(d.alignment);
@@ -132,31 +134,33 @@ void frmPicturePuzzle::Design() {
   tmrDuration.SetInterval(500);
   tmrDuration.SetEnabled(false);
 
-  cdgOpen.DialogTitle = "Load Picture";
+  cdgOpen.DialogTitle = rt::Tr("frmPicturePuzzle", "Load Picture");
   // Every name a JPEG goes by: where the filter was first written, *.jpg matched .jpeg too.
   // The last choice shows besides what players have today: screenshots, pictures saved from
   // the web, scans and phone photos.
-  cdgOpen.Filter =
-      "Bitmap|*.bmp|JPEG|*.jpg;*.jpeg;*.jpe;*.jfif|GIF|*.gif|"
-      "All Picture Types|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.gif;"
-      "*.png;*.webp;*.tif;*.tiff;*.heic;*.heif;*.avif";
+  cdgOpen.Filter = rt::Tr("frmPicturePuzzle", "Bitmap") + "|*.bmp|" +
+                   rt::Tr("frmPicturePuzzle", "JPEG") + "|*.jpg;*.jpeg;*.jpe;*.jfif|" +
+                   rt::Tr("frmPicturePuzzle", "GIF") + "|*.gif|" +
+                   rt::Tr("frmPicturePuzzle", "All Picture Types") +
+                   "|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.gif;"
+                   "*.png;*.webp;*.tif;*.tiff;*.heic;*.heif;*.avif";
   // Open on every picture the player may have, not on bitmaps alone.
   cdgOpen.FilterIndex = 4;
   cdgOpen.FileName.clear();
 
-  mnuGame.SetCaption("Game");
-  mnuNewGame.SetCaption("New Game");
-  mnuStopGame.SetCaption("Stop Game");
+  mnuGame.SetCaption(rt::Tr("frmPicturePuzzle", "Game"));
+  mnuNewGame.SetCaption(rt::Tr("frmPicturePuzzle", "New Game"));
+  mnuStopGame.SetCaption(rt::Tr("frmPicturePuzzle", "Stop Game"));
   mnuSep01.SetCaption("-");
-  mnuExit.SetCaption("Exit");
-  mnuPicture.SetCaption("Picture");
-  mnuSelectPicture.SetCaption("Select Picture");
-  mnuDisplayPictureDuringPlay.SetCaption("Display Picture During Play");
+  mnuExit.SetCaption(rt::Tr("frmPicturePuzzle", "Exit"));
+  mnuPicture.SetCaption(rt::Tr("frmPicturePuzzle", "Picture"));
+  mnuSelectPicture.SetCaption(rt::Tr("frmPicturePuzzle", "Select Picture"));
+  mnuDisplayPictureDuringPlay.SetCaption(rt::Tr("frmPicturePuzzle", "Display Picture During Play"));
   mnuDisplayPictureDuringPlay.SetChecked(true);
-  mnuUsePictureInPuzzle.SetCaption("Use Picture in Puzzle");
+  mnuUsePictureInPuzzle.SetCaption(rt::Tr("frmPicturePuzzle", "Use Picture in Puzzle"));
   mnuUsePictureInPuzzle.SetChecked(true);
-  mnuHelp.SetCaption("Help");
-  mnuAbout.SetCaption("About");
+  mnuHelp.SetCaption(rt::Tr("frmPicturePuzzle", "Help"));
+  mnuAbout.SetCaption(rt::Tr("frmPicturePuzzle", "About"));
 
   std::vector<rt::Control*> tabs{&picHolder(0),   &picImage(0), &picImageShow(0), &picBtmPanel,
                                  &cmdStart,       &cmdStop,     &cmdLoadPic,      &cmdExit,
@@ -183,6 +187,8 @@ void frmPicturePuzzle::Form_Load() {
                       (startup != shipped && LoadPuzzlePicture(shipped, false));
   chkUsePic.SetValue(loaded ? rt::vbChecked : rt::vbUnchecked);
   PaintTiles();
+  // A picture opened with the game from a file manager comes as one picked in the dialog.
+  if (const std::string opened = rt::Command(); !opened.empty()) LoadChosenPicture(opened);
 }
 
 void frmPicturePuzzle::cmdExit_Click() { Unload(); }

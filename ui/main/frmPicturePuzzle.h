@@ -105,6 +105,7 @@ class frmPicturePuzzle final : public rt::Form {
 
   // picture
   bool LoadPuzzlePicture(std::string PicturePath, bool SaveAsDefault);
+  void LoadChosenPicture(const std::string& PicturePath);
   void PaintTiles();
   void cmdLoadPic_Click();
   void mnuSelectPicture_Click();
