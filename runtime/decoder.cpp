@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "runtime/forms.h"
@@ -45,6 +46,12 @@ bool withinWait = false;
 struct Child {
   pid_t pid = -1;
   int socket = -1;
+  Child() = default;
+  // Handed on, never copied: each one kills and reaps its process once.
+  Child(Child&& other) noexcept
+      : pid(std::exchange(other.pid, -1)), socket(std::exchange(other.socket, -1)) {}
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
   ~Child() {
     if (socket >= 0) ::close(socket);
     if (pid > 0) {
