@@ -117,7 +117,7 @@ bool WaitReadable(int socket, Clock::time_point deadline) {
 bool Receive(int socket, DecoderMessage& message, int& memfd) {
   memfd = -1;
   std::uint8_t bytes[sizeof(DecoderMessage) + 1];
-  alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))];
+  alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))] = {};
   iovec io{bytes, sizeof bytes};
   msghdr m{};
   m.msg_iov = &io;
@@ -127,6 +127,8 @@ bool Receive(int socket, DecoderMessage& message, int& memfd) {
   ssize_t got;
   while ((got = ::recvmsg(socket, &m, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
   }
+  // A failed read leaves the control buffer as it was: nothing came.
+  if (got < 0) m.msg_controllen = 0;
   std::vector<int> fds;
   for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
     if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
