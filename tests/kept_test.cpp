@@ -20,6 +20,7 @@
 #include "picture/kept.h"
 #include "runtime/basic.h"
 #include "runtime/files.h"
+#include "runtime/internal/decoder.h"
 #include "runtime/picture.h"
 #include "runtime/testing/qt_testing.h"
 #include "runtime/testing/testing.h"
@@ -76,7 +77,16 @@ class AsPlayer {
 
 class KeptPicture : public ::testing::Test {
  protected:
-  KeptPicture() { chmod(QFile::encodeName(data.path()).constData(), 0777); }
+  KeptPicture() {
+    chmod(QFile::encodeName(data.path()).constData(), 0777);
+    // The player the tests become must be able to start the decoder, as from an install; the
+    // build folder may lie in a folder only its owner may enter (the package build's does).
+    chmod(QFile::encodeName(decoderFolder.path()).constData(), 0755);
+    const QString copy = decoderFolder.filePath("tavro-puzzle-decoder");
+    QFile::copy(QString::fromStdString(realDecoder), copy);
+    rt::UsePictureDecoder(copy.toStdString());
+  }
+  ~KeptPicture() override { rt::UsePictureDecoder(realDecoder); }
   QString DataKept() const { return data.filePath("tavro-puzzle/Dove.jpg"); }
   void Pick(GameFixture& game, const QString& path) {
     game.host.openAnswers.push_back(path.toStdString());
@@ -84,6 +94,8 @@ class KeptPicture : public ::testing::Test {
   }
   QTemporaryDir data;
   QTemporaryDir pictures;
+  QTemporaryDir decoderFolder;
+  const std::string realDecoder = rt::detail::DecoderProgram();
   ScopedEnv xdg{"XDG_DATA_HOME", data.path().toLocal8Bit()};
 };
 
