@@ -15,7 +15,8 @@ for s in "${sizes[@]}"; do
 done
 x_start
 x_start_game "$build"
-sleep 1
+x_gone "About Tavro Puzzle" || x_fail "the splash stayed"
+x_drawn "$x_main" || x_fail "the main window was never drawn"
 rss() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$x_game/status"; }
 echo "started: $(rss) MB"
 for ((i = 1; i <= loads; i++)); do
@@ -24,12 +25,11 @@ for ((i = 1; i <= loads; i++)); do
   dialog=$(x_window "Load Picture") || x_fail "load $i: no window titled Load Picture"
   xdotool windowfocus --sync "$dialog" type --delay 5 "$pictures/${sizes[$(((i - 1) % 8))]}.jpg"
   xdotool key Return
-  for _ in $(seq 200); do
-    [ "$(stat -c %Y.%s "$x_game_folder/Dove.jpg")" != "$before" ] &&
-      ! xdotool search --onlyvisible --name '^Load Picture$' >/dev/null && break
-    sleep 0.1
-  done
-  sleep 0.5
+  # Loaded once the picture has been kept anew and the window drawn with it.
+  x_until 60 eval '[ "$(stat -c %Y.%s "$x_game_folder/Dove.jpg")" != "$before" ]' ||
+    x_fail "load $i: the picture was never kept"
+  x_gone "$dialog" || x_fail "load $i: the dialog stayed"
+  x_drawn "$x_main" || x_fail "load $i: the window was never drawn after the load"
   [ $i -eq 1 ] && first=$(rss)
   [ $((i % 10)) -eq 0 ] && echo "after $i loads: $(rss) MB"
 done

@@ -7,7 +7,9 @@ void frmPicturePuzzle::cmdLoadPic_Click() {
   cdgOpen.FileName.clear();
   cdgOpen.ShowOpen();
   if (cdgOpen.FileName.empty()) return;
-  LoadChosenPicture(cdgOpen.FileName);
+  // The load holds the window for a moment: it starts once the window shows again without the
+  // dialog's image over it.
+  AfterRepaint([this, file = cdgOpen.FileName] { LoadChosenPicture(file); });
 }
 
 // What a picture the player chose comes to, from the dialog, a drop or the file manager's

@@ -266,6 +266,7 @@ Form::~Form() {
   // The controls, members of the derived window, are gone by now and took their state with
   // them; only the Qt window is left.
   if (impl_->loaded) --detail::loadedForms;
+  detail::DropRepaintWatch(*impl_, true);
   delete impl_->window.data();
 }
 
@@ -316,8 +317,10 @@ void Form::Unload() {
   for (Timer* t : f.timers) FormAccess::DropState(*t);
   for (Menu* m : f.menus) FormAccess::DropState(*m);
   for (Control* c : f.controls) FormAccess::DropState(*c);
+  detail::DropRepaintWatch(f);
   // Unloading may come from inside one of the window's own events: delete it afterwards.
   if (f.window) {
+    detail::NoteCovering(f.window);
     static_cast<detail::FormWindow*>(f.window.data())->Detach();
     f.window->hide();
     f.window->deleteLater();

@@ -395,6 +395,13 @@ class Form {
   // Tells screen readers of a change no focus shows, such as a game started; nothing is drawn.
   void Announce(const std::string& message);
 
+  // Runs next once the window shows on screen what it draws: at once when nothing lies over
+  // it, else from the event loop once the window system has taken down what a closed dialog or
+  // window left over it and this window has painted that part again (or after two seconds, for
+  // a window system that never says). No nested event loop: the window takes its events
+  // meanwhile, and unloading it drops next. For work that holds the window up for a while.
+  void AfterRepaint(std::function<void()> next);
+
   std::function<void(Control& source, int x, int y, DragOverState state)> DragOver;
   std::function<void(Control& source, int x, int y)> DragDrop;
   std::function<void(int& KeyCode, int Shift)> KeyDown;

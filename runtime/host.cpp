@@ -46,6 +46,7 @@ class QtHost final : public Host {
       grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
                     grid->rowCount(), 0, 1, grid->columnCount());
     }
+    CoverOnClose(box);
     box.exec();
     return vbOK;
   }
@@ -79,10 +80,8 @@ class QtHost final : public Host {
     if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
       for (int column = 1; column < details->header()->count(); ++column)
         details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    CoverOnClose(dialog);
     const int chosen = dialog.exec();
-    // The picture's load blocks the program for seconds: the windows the dialog covered are
-    // painted first, or its image stays over them meanwhile.
-    QGuiApplication::sync();
     if (chosen != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     lastFolder_ = dialog.directory().absolutePath();
     return dialog.selectedFiles().first().toStdString();
@@ -108,6 +107,13 @@ class QtHost final : public Host {
   }
 
  private:
+  // Work that holds the program up after a dialog, such as the picture's load, waits until the
+  // windows it covered have been painted again, or its image stays over them meanwhile. Noted
+  // as it closes: the dialog's own loop may handle the first exposures before exec returns.
+  static void CoverOnClose(QDialog& dialog) {
+    QObject::connect(&dialog, &QDialog::finished, &dialog,
+                     [&dialog] { detail::NoteCovering(&dialog); });
+  }
   static constexpr int TitleBarAllowance = 100;
   static QWidget* ActiveWindow() { return QApplication::activeWindow(); }
   // The width a title bar needs for the whole title: window managers draw it in the desktop's

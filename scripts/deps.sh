@@ -27,7 +27,7 @@ case "${1:-}" in
                xvfb xauth xdotool x11-utils imagemagick libjpeg-turbo-progs libheif-examples valgrind openbox clang clang-format libclang-rt-14-dev
                desktop-file-utils appstream qt6-gtk-platformtheme
                at-spi2-core python3-pyatspi dbus-daemon
-               orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng python3-speechd
+               orca speech-dispatcher python3-speechd libnss-wrapper
                gsettings-desktop-schemas dconf-gsettings-backend libglib2.0-bin
                "${package[@]}") ;;
   --package) packages+=("${package[@]}") ;;

@@ -49,13 +49,14 @@ start_game() {
   chroot "$root" runuser -u player -- env -i HOME=/home/player DISPLAY="$DISPLAY" PATH=/usr/bin:/bin:/usr/games \
     tavro-puzzle >>"$log" 2>&1 &
   game=$!
-  id=$(x_window "Tavro Puzzle" 15) || fail "the installed game's window never appeared"
-  sleep 3  # the splash closes by itself
+  id=$(x_window "Tavro Puzzle") || fail "the installed game's window never appeared"
+  # The main window shows once the splash has closed by itself; drawn, it takes keys.
+  x_gone "About Tavro Puzzle" || fail "the splash stayed"
+  x_drawn "$id" || fail "the installed game's window was never drawn"
 }
 end_game() {  # through Exit, as a player ends it
   xdotool windowfocus --sync "$id" key alt+x
-  for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$game" 2>/dev/null && fail "Exit did not end the game"
+  x_until $x_patience eval '! kill -0 "$game" 2>/dev/null' || fail "Exit did not end the game"
   wait "$game" || fail "the game did not end cleanly"
   game=""
 }
@@ -69,13 +70,15 @@ step "first start: the shipped picture, then Load Picture"
 start_game
 [ "$(red_share first)" -lt 5 ] || fail "red before any picture was loaded"
 xdotool windowfocus --sync "$id" key alt+l
-dialog=$(x_window "Load Picture" 5) || fail "no open-file dialog"
-sleep 0.5
+dialog=$(x_window "Load Picture") || fail "no open-file dialog"
+x_drawn "$dialog" || fail "the open-file dialog was never drawn"
 xdotool windowfocus --sync "$dialog" type --delay 15 /home/player/red.heic
+x_drawn "$dialog" || fail "the open-file dialog kept changing after the name"
 xdotool key Return
-sleep 2
 kept=$root/home/player/.local/share/tavro-puzzle/Dove.jpg
-[ -f "$kept" ] || fail "nothing kept in ~/.local/share/tavro-puzzle"
+x_until $x_patience test -f "$kept" || fail "nothing kept in ~/.local/share/tavro-puzzle"
+x_gone "$dialog" || fail "the open-file dialog stayed"
+x_drawn "$id" || fail "the game's window was never drawn again after the load"
 [ "$(head -c 2 "$kept")" = BM ] || fail "the kept picture is not a bitmap"
 step "kept: $(chroot "$root" ls -l /home/player/.local/share/tavro-puzzle/Dove.jpg)"
 [ ! -e "$root/usr/games/Dove.jpg" ] || fail "a picture was written into /usr/games"

@@ -19,7 +19,7 @@ failed=0
 fail() { echo "wayland-check: $*"; failed=1; }
 export XDG_RUNTIME_DIR=$work
 weston --backend=headless-backend.so --xwayland --socket=wayland-check --idle-time=0 >"$work/weston.log" 2>&1 &
-for _ in $(seq 50); do grep -q 'xserver listening on display' "$work/weston.log" && break; sleep 0.1; done
+x_until $x_patience grep -q 'xserver listening on display' "$work/weston.log"
 display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | head -n1)
 [ -n "$display" ] || x_fail "weston started no XWayland"
 
@@ -30,7 +30,8 @@ run() {  # name, then the environment for the game
     WAYLAND_DEBUG=client "$@" \
     "$program" >"$work/$name.log" 2>&1 &
   game=$!
-  sleep 5
+  # Until the window shows on either side, or the game ends; then what it chose.
+  x_until $x_patience eval 'shown_on_x || shown_on_wayland "$name" || ! kill -0 "$game" 2>/dev/null'
   kill -0 "$game" 2>/dev/null || fail "$name: the game ended: $(grep -v '^\[' "$work/$name.log" | head -n 3)"
 }
 shown_on_x() { DISPLAY=$display xdotool search --name '^Tavro Puzzle$' >/dev/null 2>&1; }

@@ -12,7 +12,7 @@ import pyatspi
 
 sys.dont_write_bytecode = True  # nothing written into the sources
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
-from desktop import Display, descendants, find_frame, wait_for, where  # noqa: E402
+from desktop import PATIENCE, Display, descendants, find_frame, wait_for, where  # noqa: E402
 
 program, assets = sys.argv[1], sys.argv[2]
 failures = []
@@ -45,11 +45,11 @@ try:
     shutil.copy(os.path.join(assets, "Dove.jpg"), folder)  # tiles wearing picture pieces
     app = subprocess.Popen([os.path.join(folder, os.path.basename(program))], env=env)
 
-    frame = wait_for(find_frame, 30)
+    frame = wait_for(find_frame, PATIENCE)
     if frame is None:
         sys.exit("the program's window never showed in the accessibility tree")
-    tree = wait_for(lambda: (lambda t: t if ("image", "Tile 15") in t else None)(read(frame)), 10) \
-        or read(frame)
+    tree = wait_for(lambda: (lambda t: t if ("image", "Tile 15") in t else None)(read(frame)),
+                    PATIENCE) or read(frame)
     for t in range(15):
         check(f"tile {t + 1}", tree.get(("image", f"Tile {t + 1}")), where(t))
     check("the gap", tree.get(("image", "Empty place")), where(15))
@@ -73,12 +73,12 @@ try:
     # Enter starts a game; the first deal leaves the gap on holder 5, tile 10 beside it on 6.
     xdo = dict(env)
     subprocess.run(["xdotool", "key", "Return"], env=xdo, check=True)
-    started = wait_for(lambda: read(frame).get(("image", "Empty place")) == where(5), 10)
+    started = wait_for(lambda: read(frame).get(("image", "Empty place")) == where(5), PATIENCE)
     check("the gap after the deal", read(frame).get(("image", "Empty place")), where(5))
     check("tile 10 after the deal", read(frame).get(("image", "Tile 10")), where(6))
     if started:
         subprocess.run(["xdotool", "key", "Left"], env=xdo, check=True)
-        wait_for(lambda: ("label", "Total Moves 1") in read(frame), 10)
+        wait_for(lambda: ("label", "Total Moves 1") in read(frame), PATIENCE)
         after = read(frame)
         check("tile 10 after Left", after.get(("image", "Tile 10")), where(5))
         check("the gap after Left", after.get(("image", "Empty place")), where(6))

@@ -32,16 +32,22 @@ for run in $(seq "$runs"); do
     echo "capped_dialog_test: run $run, $((cap / 1024)) MB: the main window never appeared"
     failed=1
   else
-    sleep 3  # the splash closes by itself
+    # The main window shows once the splash has closed by itself; drawn, it takes keys.
+    x_gone "About Tavro Puzzle" && x_drawn "$main"
     xdotool windowfocus --sync "$main" key alt+l
     dialog=$(x_window "Load Picture")
-    [ -n "$dialog" ] && xdotool windowfocus --sync "$dialog" key Tab Down Down End Home Page_Down
-    sleep 1
-    [ -n "$dialog" ] && xdotool key Escape
-    sleep 0.5
+    # The keys walk the list and scroll it; Escape once the dialog has drawn what they did,
+    # or has stopped drawing, frozen, which the end of the run then shows.
+    if [ -n "$dialog" ]; then
+      x_drawn "$dialog"
+      xdotool windowfocus --sync "$dialog" key Tab Down Down End Home Page_Down
+      x_drawn "$dialog"
+      xdotool key Escape
+      x_gone "$dialog"
+    fi
     xdotool windowfocus --sync "$main" key alt+x 2>/dev/null
   fi
-  for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+  x_until $x_patience eval '! kill -0 "$game" 2>/dev/null'
   if kill -0 "$game" 2>/dev/null; then
     echo "capped_dialog_test: run $run, $((cap / 1024)) MB: the game froze"
     kill -9 "$game"

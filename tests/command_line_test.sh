@@ -78,11 +78,18 @@ if command -v Xvfb >/dev/null && command -v xauth >/dev/null && command -v pytho
   cookie=$(xauth -f "$work/server-auth" list | awk '{print $3}')
   xauth -q -f "$work/client-auth" add ":$number" . "$cookie" 2>/dev/null
   : >"$work/no-auth"
-  for client in no-auth client-auth; do
-    XAUTHORITY=$work/$client timeout 5 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$number" \
-      "$program" >"$out" 2>"$err"; status=$?
-    [ $client = no-auth ] && one_line "a refused handshake" 1 || one_line "the right cookie" 124
-  done
+  # Refused, the program ends with its line; a program still running after the deadline hung.
+  XAUTHORITY=$work/no-auth timeout 60 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$number" \
+    "$program" >"$out" 2>"$err"; status=$?
+  one_line "a refused handshake" 1
+  # Let in, it starts: its splash shows on the display.
+  XAUTHORITY=$work/client-auth env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$number" \
+    "$program" >"$out" 2>"$err" &
+  game=$!
+  XAUTHORITY=$work/client-auth x_window "About Tavro Puzzle" >/dev/null ||
+    fail "the right cookie: no window: $(head -n3 "$err")"
+  kill "$game" 2>/dev/null
+  wait "$game" 2>/dev/null
 
   # A server that lets the display check in and closes every later connection: the display
   # goes away while the program starts, and Qt's own connection fails.
@@ -111,8 +118,8 @@ while True:
         first = False
     c.close()
 PY
-  for _ in $(seq 50); do [ -s "$work/fake" ] && break; sleep 0.1; done
-  timeout 5 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$(cat "$work/fake")" "$program" \
+  x_until $x_patience test -s "$work/fake" || fail "the closing display never listened"
+  timeout 60 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$(cat "$work/fake")" "$program" \
     >"$out" 2>"$err"; status=$?
   one_line "a display that closes during the start" 1
 

@@ -28,22 +28,26 @@ check() {  # theme, the dialog's expected window role
   local main dialog
   main=$(x_window "Tavro Puzzle")
   [ -n "$main" ] || { fail "$theme: the main window never appeared"; return; }
-  sleep 3  # the splash closes by itself
+  # The main window shows once the splash has closed by itself; drawn, it takes keys.
+  x_gone "About Tavro Puzzle" || { fail "$theme: the splash stayed"; return; }
+  x_drawn "$main" || { fail "$theme: the main window was never drawn"; return; }
   xdotool windowfocus --sync "$main" key alt+l
   dialog=$(x_window "Load Picture")
   [ -n "$dialog" ] || { fail "$theme: no window titled Load Picture"; return; }
   local shown
   shown=$(xprop -id "$dialog" WM_WINDOW_ROLE 2>/dev/null | sed -n 's/.*= "\(.*\)"/\1/p')
   [ "$shown" = "$role" ] || fail "$theme: the dialog's role is '$shown', not '$role'"
-  sleep 1
-  # A name without a folder: found only if the dialog opened in Pictures.
+  x_drawn "$dialog" || { fail "$theme: the dialog was never drawn"; return; }
+  # A name without a folder: found only if the dialog opened in Pictures. Return once the
+  # dialog has shown what it makes of the name (a completion, a list).
   xdotool windowfocus --sync "$dialog" type --delay 20 CAMERA.JPG
-  sleep 0.3
+  x_drawn "$dialog" || { fail "$theme: the dialog kept changing after the name"; return; }
   xdotool key Return
-  for _ in $(seq 50); do [ -s "$work/Dove.jpg" ] && break; sleep 0.1; done
-  [ "$(head -c 2 "$work/Dove.jpg" 2>/dev/null)" = BM ] || fail "$theme: the picture was not loaded and kept"
+  kept() { [ "$(head -c 2 "$work/Dove.jpg" 2>/dev/null)" = BM ]; }
+  x_until $x_patience kept || fail "$theme: the picture was not loaded and kept"
+  x_gone "$dialog" || fail "$theme: the dialog stayed"
   xdotool windowfocus --sync "$main" key alt+x
-  for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+  x_until $x_patience eval '! kill -0 "$game" 2>/dev/null'
   kill -0 "$game" 2>/dev/null && { fail "$theme: Exit did not end the game"; kill "$game"; }
   wait "$game" 2>/dev/null
   game=""

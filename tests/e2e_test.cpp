@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <ostream>
@@ -29,6 +30,17 @@ inline void PrintTo(const QPoint& p, std::ostream* os) {
 namespace {
 
 using namespace std::chrono_literals;
+
+bool SamePixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return false;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if ((a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF)) return false;
+  return true;
+}
+bool SameRegion(const QImage& a, const QImage& b, const QRect& r) {
+  return SamePixels(a.copy(r), b.copy(r));
+}
 
 // One Xvfb, one copy of the program in a folder of its own, and the tools to drive them.
 class Desktop {
@@ -70,8 +82,8 @@ class Desktop {
     p.waitForFinished(timeoutMs);
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
   }
-  QString FindWindow(const QString& title, int timeoutMs) {
-    return x_.FindWindow(title, std::chrono::milliseconds(timeoutMs));
+  QString FindWindow(const QString& title, std::chrono::milliseconds limit) {
+    return x_.FindWindow(title, limit);
   }
   bool WindowShown(const QString& id) {
     return Tool("xdotool", {"search", "--onlyvisible", "--name", "."}).split('\n').contains(id);
@@ -99,27 +111,94 @@ class Desktop {
     Tool("import", {"-display", x_.Name(), "-window", "root", file});
     return QImage(file).convertToFormat(QImage::Format_RGB32);
   }
-  void Type(const QString& window, const QString& text) {
+  void Type(const QString& window, const QString& text, bool enter = true) {
     Tool("xdotool", {"windowfocus", "--sync", window});
     Tool("xdotool", {"type", "--delay", "15", text});
-    Tool("xdotool", {"key", "Return"});
+    if (enter) Tool("xdotool", {"key", "Return"});
   }
   void Click(QPoint p) {
     Tool("xdotool",
          {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y()), "click", "1"});
   }
-  // Press, glide in small steps, release: the way a hand drags.
+  // Press, glide in small steps, release: the way a hand drags. Each step waits until the
+  // pointer is there; the programs take the events in the order they came.
   void Drag(QPoint from, QPoint to) {
-    Tool("xdotool", {"mousemove", "--sync", QString::number(from.x()), QString::number(from.y()),
+    Press(from);
+    Glide(from, to);
+    Tool("xdotool", {"mouseup", "1"});
+  }
+  void Press(QPoint at) {
+    Tool("xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()),
                      "mousedown", "1"});
+  }
+  void Glide(QPoint from, QPoint to) {
     for (int i = 1; i <= 8; ++i) {
       const QPoint p = from + (to - from) * i / 8;
-      Tool("xdotool", {"mousemove", QString::number(p.x()), QString::number(p.y())});
-      std::this_thread::sleep_for(30ms);
+      Tool("xdotool", {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
     }
-    Tool("xdotool", {"mouseup", "1"});
-    std::this_thread::sleep_for(300ms);
   }
+
+  // Screenshots until one shows what is asked, or the time is up; the last one taken.
+  QImage ScreenWhen(const std::function<bool(const QImage&)>& shows,
+                    std::chrono::milliseconds limit = Patience) {
+    QImage shot;
+    WaitFor([&] { return shows(shot = Screenshot()); }, limit);
+    return shot;
+  }
+  // Once the window manager has framed the window, and the window's place and content have
+  // stopped changing over three screenshots in a row: where it is. Empty when it never settled.
+  QRect Settled(const QString& id, bool framed = true) {
+    if (framed && !WaitFor(
+                      [&] {
+                        return Tool("xprop", {"-id", id, "_NET_FRAME_EXTENTS"}).contains('=');
+                      },
+                      Patience))
+      return {};
+    QRect last;
+    QImage lastShot;
+    int same = 0;
+    WaitFor(
+        [&] {
+          const QRect g = ClientGeometry(id);
+          const QImage shot = Screenshot().copy(g);
+          same = g == last && shot == lastShot && !Blank(shot) ? same + 1 : 0;
+          last = g, lastShot = shot;
+          return same >= 2;
+        },
+        Patience);
+    return same >= 2 ? last : QRect();
+  }
+  // Once the window's place and size have stayed the same over three readings in a row.
+  QRect SettledGeometry(const QString& id) {
+    QRect last;
+    int same = 0;
+    WaitFor(
+        [&] {
+          const QRect g = ClientGeometry(id);
+          same = g == last ? same + 1 : 0;
+          last = g;
+          return same >= 2;
+        },
+        Patience);
+    return last;
+  }
+  // An unpainted window shows one colour (Xvfb's black, or nothing yet drawn).
+  static bool Blank(const QImage& shot) {
+    if (shot.isNull()) return true;
+    for (int y = 0; y < shot.height(); y += 3)
+      for (int x = 0; x < shot.width(); x += 3)
+        if (shot.pixel(x, y) != shot.pixel(0, 0)) return false;
+    return true;
+  }
+  // Opens a menu by its title in the bar: once its drop-down has been drawn over what was below.
+  bool OpenMenu(QPoint title, QRect items) {
+    const QImage before = Screenshot();
+    Click(title);
+    return WaitFor([&] { return !SameRegion(Screenshot(), before, items); }, Patience);
+  }
+
+  // What a loaded two-core machine may take for a window to come, go, move or be painted.
+  static constexpr std::chrono::milliseconds Patience = 30s;
 
  private:
   XDisplay x_;
@@ -164,27 +243,16 @@ QImage CounterShowing(const QString& text) {
   return label;
 }
 
-bool SamePixels(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return false;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x)
-      if ((a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF)) return false;
-  return true;
-}
-bool SameRegion(const QImage& a, const QImage& b, const QRect& r) {
-  return SamePixels(a.copy(r), b.copy(r));
-}
-
 class RealWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(desktop.Ready()) << "Xvfb did not start";
     desktop.Launch(WithDefaultPicture());
-    id = desktop.FindWindow("Tavro Puzzle", 15000);
+    id = desktop.FindWindow("Tavro Puzzle", Desktop::Patience);
     ASSERT_FALSE(id.isEmpty()) << "the main window never appeared";
-    ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(id); }, 10s));
-    std::this_thread::sleep_for(500ms);
-    window = desktop.Geometry(id);
+    ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(id); }, Desktop::Patience));
+    window = desktop.Settled(id, false);
+    ASSERT_FALSE(window.isEmpty()) << "the main window was never painted, or kept changing";
   }
   virtual bool WithDefaultPicture() const { return false; }
   Desktop desktop;
@@ -216,37 +284,37 @@ TEST_F(RealWindow, OpensStoppedWithTheHomeArrangementAndExitEndsIt) {
   EXPECT_EQ(shot.pixelColor(origin + QPoint(160, 222)), LightYellow) << "no stop button";
 
   desktop.Click(origin + QPoint(395, 222));  // Exit
-  EXPECT_TRUE(desktop.App().waitForFinished(5000));
+  EXPECT_TRUE(desktop.App().waitForFinished(int(Desktop::Patience.count())));
   EXPECT_EQ(desktop.App().exitCode(), 0);
 }
 
 TEST_F(RealWindow, ATileBesideTheGapSlidesInAndOthersDoNot) {
   QPoint origin = ClientOrigin(window, 254);
   desktop.Click(origin + QPoint(53, 222));  // Start New Game
-  ASSERT_TRUE(WaitFor([&] { return desktop.Geometry(id).height() > window.height(); }, 5s));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(
+      WaitFor([&] { return desktop.Geometry(id).height() > window.height(); }, Desktop::Patience));
   window = desktop.Geometry(id);
   origin = ClientOrigin(window, 321);
-  const QImage dealt = desktop.Screenshot();
+  const QRect counter = QRect(155, 220, 51, 21).translated(origin);  // lblMoveCount
+  const QImage dealt = desktop.ScreenWhen([&](const QImage& shot) {
+    return SamePixels(shot.copy(counter), CounterShowing("0")) && GapOf(shot, origin) >= 0;
+  });
   const int gap = GapOf(dealt, origin);
   ASSERT_GE(gap, 0) << "exactly one holder shows";
-  const QRect counter(155, 220, 51, 21);  // lblMoveCount in client pixels
+  ASSERT_TRUE(SamePixels(dealt.copy(counter), CounterShowing("0"))) << "the counter never showed 0";
 
-  // A tile two places away: nothing moves, nothing is counted.
+  // A tile two places away, then one beside the gap. The program takes the drags in order, so
+  // once the second has shown, the first has been handled: had it moved or counted anything,
+  // the second would find no gap beside it, or the counter would not say 1.
   const int far = gap % 4 < 2 ? gap + 2 : gap - 2;
   desktop.Drag(HolderCentre(origin, far), HolderCentre(origin, gap));
-  const QImage refused = desktop.Screenshot();
-  EXPECT_EQ(GapOf(refused, origin), gap);
-  EXPECT_TRUE(SameRegion(dealt, refused, counter.translated(origin)));
-
-  // A tile beside the gap: it slides in, its place becomes the gap, the counter changes.
   const int beside = gap % 4 < 3 ? gap + 1 : gap - 1;
   desktop.Drag(HolderCentre(origin, beside), HolderCentre(origin, gap));
-  const QImage moved = desktop.Screenshot();
+  const QImage moved = desktop.ScreenWhen([&](const QImage& shot) {
+    return GapOf(shot, origin) == beside && !SameRegion(dealt, shot, counter);
+  });
   EXPECT_EQ(GapOf(moved, origin), beside);
-  EXPECT_FALSE(SameRegion(dealt, moved, counter.translated(origin)));
-  EXPECT_TRUE(SamePixels(dealt.copy(counter.translated(origin)), CounterShowing("0")));
-  EXPECT_TRUE(SamePixels(moved.copy(counter.translated(origin)), CounterShowing("1")));
+  EXPECT_TRUE(SamePixels(moved.copy(counter), CounterShowing("1")));
   // The moved tile wears the face it wore before.
   EXPECT_TRUE(
       SamePixels(dealt.copy(QRect(HolderCentre(origin, beside) - QPoint(23, 23), QSize(46, 46))),
@@ -257,19 +325,20 @@ TEST(Splash, StandsAloneForAboutTwoSecondsThenTheMainWindowOpens) {
   Desktop desktop;
   ASSERT_TRUE(desktop.Ready());
   desktop.Launch();
-  const QString about = desktop.FindWindow("About Tavro Puzzle", 10000);
+  const QString about = desktop.FindWindow("About Tavro Puzzle", Desktop::Patience);
   ASSERT_FALSE(about.isEmpty());
-  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(about); }, 5s));
+  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(about); }, Desktop::Patience));
   const auto shown = std::chrono::steady_clock::now();
-  const QString main = desktop.FindWindow("Tavro Puzzle", 100);
+  const QString main = desktop.FindWindow("Tavro Puzzle", 0ms);
   EXPECT_TRUE(main.isEmpty() || !desktop.WindowShown(main)) << "the splash stands alone";
   QString opened;
   ASSERT_TRUE(WaitFor(
       [&] {
-        opened = desktop.FindWindow("Tavro Puzzle", 0);
+        opened = desktop.FindWindow("Tavro Puzzle", 0ms);
         return !opened.isEmpty() && desktop.WindowShown(opened);
       },
-      6s));
+      Desktop::Patience));
+  // The splash's two seconds are what is tested: the time it stood, as the tools saw it.
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - shown).count();
   EXPECT_GT(seconds, 1.2);
@@ -296,23 +365,36 @@ std::vector<int> MenuTitles(const QImage& shot, const QRect& window) {
   return centres;
 }
 
-TEST_F(RealWindow, TheAboutCommandOpensItMoreInfoMakesItTallerOkClosesIt) {
+// Item `item` of the menu whose title is the `title`th in the bar of the window at `window`
+// (its own area, the bar on top): the menu opens, then the item is clicked.
+::testing::AssertionResult ChooseMenuItem(Desktop& desktop, const QRect& window, int title,
+                                          int item) {
   const auto titles = MenuTitles(desktop.Screenshot(), window);
-  ASSERT_EQ(titles.size(), 3u) << "Game, Picture, Help";
-  desktop.Click({titles[2], window.top() + 9});
-  std::this_thread::sleep_for(400ms);
-  desktop.Click({titles[2] + 10, window.top() + 19 + 12});  // its only item, About
-  const QString about = desktop.FindWindow("About Tavro Puzzle", 5000);
+  if (titles.size() != 3u)
+    return ::testing::AssertionFailure()
+           << titles.size() << " menu titles, not Game, Picture, Help";
+  const QPoint at(titles[title], window.top() + 9);
+  const QRect firstItem(at.x(), window.top() + 21, 40, 14);
+  if (!desktop.OpenMenu(at, firstItem))
+    return ::testing::AssertionFailure() << "menu " << title << " never opened";
+  desktop.Click({at.x() + 10, window.top() + 26 + 19 * item});
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(RealWindow, TheAboutCommandOpensItMoreInfoMakesItTallerOkClosesIt) {
+  ASSERT_TRUE(ChooseMenuItem(desktop, window, 2, 0));  // Help > About
+  const QString about = desktop.FindWindow("About Tavro Puzzle", Desktop::Patience);
   ASSERT_FALSE(about.isEmpty());
-  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(about); }, 5s));
+  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(about); }, Desktop::Patience));
   const QRect compact = desktop.Geometry(about);
   EXPECT_EQ(compact.size(), QSize(419, 206));
+  // What is tested is a time: the splash closes itself after two seconds, this one must not.
   std::this_thread::sleep_for(2500ms);
   EXPECT_TRUE(desktop.WindowShown(about)) << "from the menu it does not close by itself";
   desktop.Click(compact.topLeft() + QPoint(312 + 42, 168 + 11));  // More Info
-  ASSERT_TRUE(WaitFor([&] { return desktop.Geometry(about).height() == 351; }, 3s));
+  ASSERT_TRUE(WaitFor([&] { return desktop.Geometry(about).height() == 351; }, Desktop::Patience));
   desktop.Click(compact.topLeft() + QPoint(312 + 42, 128 + 11));  // OK
-  EXPECT_TRUE(WaitFor([&] { return !desktop.WindowShown(about); }, 3s));
+  EXPECT_TRUE(WaitFor([&] { return !desktop.WindowShown(about); }, Desktop::Patience));
   EXPECT_EQ(desktop.App().state(), QProcess::Running);
 }
 
@@ -320,34 +402,32 @@ TEST(UnderAWindowManager, WindowsStayWhereThePlayerMovedThem) {
   Desktop desktop(true);
   ASSERT_TRUE(desktop.Ready()) << "Xvfb or openbox did not start";
   desktop.Launch();
-  const QString id = desktop.FindWindow("Tavro Puzzle", 15000);
+  const QString id = desktop.FindWindow("Tavro Puzzle", Desktop::Patience);
   ASSERT_FALSE(id.isEmpty());
-  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(id); }, 10s));
-  std::this_thread::sleep_for(500ms);
-  const QRect opened = desktop.ClientGeometry(id);
-  ASSERT_EQ(opened.width(), 436);
+  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(id); }, Desktop::Patience));
+  const QRect opened = desktop.Settled(id);
+  ASSERT_EQ(opened.width(), 436) << "framed, painted and still";
 
   // By the title bar, which the window manager draws just above the window's own area.
   desktop.Drag(opened.topLeft() + QPoint(120, -8), opened.topLeft() + QPoint(120 - 150, -8 - 90));
-  const QPoint placed = desktop.ClientGeometry(id).topLeft();
-  ASSERT_EQ(placed, opened.topLeft() + QPoint(-150, -90)) << "the window manager moved it";
+  const QPoint placed = opened.topLeft() + QPoint(-150, -90);
+  ASSERT_TRUE(
+      WaitFor([&] { return desktop.ClientGeometry(id).topLeft() == placed; }, Desktop::Patience))
+      << "the window manager moved it to "
+      << ::testing::PrintToString(desktop.ClientGeometry(id).topLeft());
 
   // Points in the client area, below the menu bar, which is as tall as the window less it.
   auto at = [&](int clientHeight, QPoint p) {
     const QRect g = desktop.ClientGeometry(id);
     return QPoint(g.x(), g.bottom() + 1 - clientHeight) + p;
   };
+  // Where the window is once it has taken its new size and stopped moving.
   auto settled = [&](const std::function<bool(QRect)>& done) {
-    WaitFor([&] { return done(desktop.ClientGeometry(id)); }, 3s);
-    std::this_thread::sleep_for(300ms);
-    return desktop.ClientGeometry(id).topLeft();
+    WaitFor([&] { return done(desktop.ClientGeometry(id)); }, Desktop::Patience);
+    return desktop.SettledGeometry(id).topLeft();
   };
   auto menuItem = [&](int title, int item) {
-    const auto titles = MenuTitles(desktop.Screenshot(), desktop.ClientGeometry(id));
-    ASSERT_EQ(titles.size(), 3u);
-    desktop.Click({titles[title], placed.y() + 9});
-    std::this_thread::sleep_for(400ms);
-    desktop.Click({titles[title] + 10, placed.y() + 26 + 19 * item});
+    ASSERT_TRUE(ChooseMenuItem(desktop, desktop.ClientGeometry(id), title, item));
   };
   auto tall = [](QRect g) { return g.height() > 300; };
   auto shortWindow = [](QRect g) { return g.height() < 300; };
@@ -355,12 +435,18 @@ TEST(UnderAWindowManager, WindowsStayWhereThePlayerMovedThem) {
   desktop.Click(at(254, {53, 222}));  // Start New Game
   EXPECT_EQ(settled(tall), placed) << "Start";
 
-  const int gap = GapOf(desktop.Screenshot(), at(321, {}));
+  const QImage dealt =
+      desktop.ScreenWhen([&](const QImage& shot) { return GapOf(shot, at(321, {})) >= 0; });
+  const int gap = GapOf(dealt, at(321, {}));
   ASSERT_GE(gap, 0);
   const int beside = gap % 4 < 3 ? gap + 1 : gap - 1;
   desktop.Drag(HolderCentre(at(321, {}), beside), HolderCentre(at(321, {}), gap));
-  EXPECT_EQ(GapOf(desktop.Screenshot(), at(321, {})), beside) << "a tile moved";
-  EXPECT_EQ(desktop.ClientGeometry(id).topLeft(), placed) << "a move";
+  EXPECT_EQ(GapOf(desktop.ScreenWhen(
+                      [&](const QImage& shot) { return GapOf(shot, at(321, {})) == beside; }),
+                  at(321, {})),
+            beside)
+      << "a tile moved";
+  EXPECT_EQ(desktop.SettledGeometry(id).topLeft(), placed) << "a move";
 
   desktop.Click(at(321, {30, 321 - 47 + 38}));  // Display Loaded Picture During Play
   EXPECT_EQ(settled([](QRect g) { return g.width() < 300; }), placed) << "the display box";
@@ -375,27 +461,29 @@ TEST(UnderAWindowManager, WindowsStayWhereThePlayerMovedThem) {
   EXPECT_EQ(settled(shortWindow), placed) << "Stop Game";
 
   menuItem(2, 0);  // Help > About
-  const QString about = desktop.FindWindow("About Tavro Puzzle", 5000);
+  const QString about = desktop.FindWindow("About Tavro Puzzle", Desktop::Patience);
   ASSERT_FALSE(about.isEmpty());
-  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(about); }, 5s));
-  std::this_thread::sleep_for(300ms);
-  const QRect compact = desktop.ClientGeometry(about);
+  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(about); }, Desktop::Patience));
+  const QRect compact = desktop.Settled(about);
+  ASSERT_FALSE(compact.isEmpty()) << "the About window was never framed, painted and still";
   desktop.Drag(compact.topLeft() + QPoint(60, -8), compact.topLeft() + QPoint(60 + 100, -8 + 120));
-  const QPoint aboutPlaced = desktop.ClientGeometry(about).topLeft();
-  ASSERT_EQ(aboutPlaced, compact.topLeft() + QPoint(100, 120));
+  const QPoint aboutPlaced = compact.topLeft() + QPoint(100, 120);
+  ASSERT_TRUE(WaitFor([&] { return desktop.ClientGeometry(about).topLeft() == aboutPlaced; },
+                      Desktop::Patience))
+      << "the window manager moved it to "
+      << ::testing::PrintToString(desktop.ClientGeometry(about).topLeft());
   desktop.Click(aboutPlaced + QPoint(312 + 42, 168 + 11));  // More Info
-  ASSERT_TRUE(
-      WaitFor([&] { return desktop.ClientGeometry(about).height() > compact.height(); }, 3s));
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(desktop.ClientGeometry(about).topLeft(), aboutPlaced) << "More Info";
+  ASSERT_TRUE(WaitFor([&] { return desktop.ClientGeometry(about).height() > compact.height(); },
+                      Desktop::Patience));
+  EXPECT_EQ(desktop.SettledGeometry(about).topLeft(), aboutPlaced) << "More Info";
   desktop.Click(aboutPlaced + QPoint(312 + 42, 128 + 11));  // OK
-  EXPECT_TRUE(WaitFor([&] { return !desktop.WindowShown(about); }, 3s));
+  EXPECT_TRUE(WaitFor([&] { return !desktop.WindowShown(about); }, Desktop::Patience));
   EXPECT_EQ(desktop.ClientGeometry(id).topLeft(), placed);
 }
 
 // The window manager places the dialog as the game's transient, over the game; when it closes
-// on a picture that takes seconds to load, the game is repainted at once, not left under the
-// dialog's image until the load ends.
+// on a picture that takes seconds to load, the game is repainted before the load, not left
+// under the dialog's image until the load ends.
 TEST(UnderAWindowManager, TheDialogOpensOverTheGameAndLeavesNoImageOfItDuringALongLoad) {
   Desktop desktop(true);
   ASSERT_TRUE(desktop.Ready()) << "Xvfb or openbox did not start";
@@ -406,34 +494,59 @@ TEST(UnderAWindowManager, TheDialogOpensOverTheGameAndLeavesNoImageOfItDuringALo
   ASSERT_TRUE(photo.save(path, "JPEG", 90));
   photo = QImage();
   desktop.Launch();
-  const QString id = desktop.FindWindow("Tavro Puzzle", 15000);
+  const QString id = desktop.FindWindow("Tavro Puzzle", Desktop::Patience);
   ASSERT_FALSE(id.isEmpty());
-  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(id); }, 10s));
-  std::this_thread::sleep_for(500ms);
-  const QRect game = desktop.ClientGeometry(id);
+  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(id); }, Desktop::Patience));
+  const QRect game = desktop.Settled(id);
+  ASSERT_FALSE(game.isEmpty()) << "the main window was never framed, painted and still";
   const QPoint origin = ClientOrigin(game, 254);
   // Numbered tiles: the load leaves them as they are, so any change is the dialog's image.
   const QRect tiles(origin + QPoint(5, 5), QSize(200, 200));
   const QImage before = desktop.Screenshot();
 
   desktop.Click(origin + QPoint(285, 222));  // Load Picture
-  const QString dialog = desktop.FindWindow("Load Picture", 5000);
+  const QString dialog = desktop.FindWindow("Load Picture", Desktop::Patience);
   ASSERT_FALSE(dialog.isEmpty()) << "no open-file dialog";
-  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(dialog); }, 5s));
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(dialog); }, Desktop::Patience));
+  const QRect placed = desktop.Settled(dialog);
+  ASSERT_FALSE(placed.isEmpty()) << "the dialog was never framed, painted and still";
   const QString transientFor = desktop.Tool("xprop", {"-id", dialog, "WM_TRANSIENT_FOR"});
   EXPECT_EQ(transientFor.section('#', 1).trimmed().toULongLong(nullptr, 0), id.toULongLong())
       << transientFor.toStdString();
-  const QRect placed = desktop.ClientGeometry(dialog);
   const QPoint offCentre = placed.center() - game.center();
   EXPECT_LE(std::abs(offCentre.x()), 20) << "centred over the game: " << placed.x();
   EXPECT_LE(std::abs(offCentre.y()), 40) << "centred over the game: " << placed.y();
+  ASSERT_FALSE(SameRegion(desktop.Screenshot(), before, tiles)) << "the dialog covers the tiles";
 
-  desktop.Type(dialog, path);
-  ASSERT_TRUE(WaitFor([&] { return !desktop.WindowShown(dialog); }, 5s));
-  std::this_thread::sleep_for(300ms);
-  EXPECT_TRUE(SameRegion(desktop.Screenshot(), before, tiles)) << "the dialog's image stayed";
-  EXPECT_TRUE(WaitFor([&] { return QFileInfo(desktop.Folder() + "/Dove.jpg").size() > 0; }, 60s));
+  // On a busy machine the window manager takes the dialog's frame down late, after the program
+  // has gone on: held up here until the dialog itself has gone, it does so every time.
+  const pid_t wm =
+      desktop.Tool("xprop", {"-root", "_OPENBOX_PID"}).section('=', 1).trimmed().toInt();
+  ASSERT_GT(wm, 0) << "no window manager to hold up";
+  struct Resume {
+    pid_t pid;
+    ~Resume() { kill(pid, SIGCONT); }
+  } resume{wm};
+  desktop.Type(dialog, path, false);
+  ASSERT_EQ(kill(wm, SIGSTOP), 0);
+  desktop.Tool("xdotool", {"key", "Return"});
+  ASSERT_TRUE(WaitFor([&] { return !desktop.WindowShown(dialog); }, Desktop::Patience));
+  kill(wm, SIGCONT);
+
+  // The kept picture appears when the load is over: the tiles must show clean before that.
+  const QString kept = desktop.Folder() + "/Dove.jpg";
+  bool clean = false, loaded = false;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const QImage shot = desktop.Screenshot();
+        loaded = QFileInfo(kept).size() > 0;
+        clean = SameRegion(shot, before, tiles) && !loaded;
+        return clean || loaded;
+      },
+      Desktop::Patience))
+      << "the load never ended";
+  EXPECT_TRUE(clean) << "the dialog's image stayed over the tiles until the load ended";
+  EXPECT_TRUE(WaitFor([&] { return QFileInfo(kept).size() > 0; }, 2 * Desktop::Patience));
 }
 
 // Minimised as the window manager's button does it, restored as a taskbar does.
@@ -445,45 +558,56 @@ TEST(UnderAWindowManager, AModalWindowIsMinimisedAndRestoredWithTheWindowThatOpe
     return desktop.Tool("xprop", {"-id", id, "WM_STATE"}).contains("Iconic");
   };
   // The splash has no window to go with; minimised, it still ends on time.
-  const QString splash = desktop.FindWindow("About Tavro Puzzle", 10000);
+  const QString splash = desktop.FindWindow("About Tavro Puzzle", Desktop::Patience);
   ASSERT_FALSE(splash.isEmpty());
-  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(splash); }, 5s));
+  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(splash); }, Desktop::Patience));
   desktop.Tool("xdotool", {"windowminimize", splash});
   QString id;
   ASSERT_TRUE(WaitFor(
       [&] {
-        id = desktop.FindWindow("Tavro Puzzle", 0);
+        id = desktop.FindWindow("Tavro Puzzle", 0ms);
         return !id.isEmpty() && desktop.WindowShown(id);
       },
-      6s))
+      Desktop::Patience))
       << "the main window opens after a minimised splash";
   EXPECT_FALSE(iconic(id));
-  std::this_thread::sleep_for(500ms);
+  const QRect window = desktop.Settled(id);
+  ASSERT_FALSE(window.isEmpty()) << "the main window was never framed, painted and still";
 
-  const QRect window = desktop.ClientGeometry(id);
-  const auto titles = MenuTitles(desktop.Screenshot(), window);
-  ASSERT_EQ(titles.size(), 3u);
-  desktop.Click({titles[2], window.top() + 9});
-  std::this_thread::sleep_for(400ms);
-  desktop.Click({titles[2] + 10, window.top() + 26});  // Help > About
-  const QString about = desktop.FindWindow("About Tavro Puzzle", 5000);
+  ASSERT_TRUE(ChooseMenuItem(desktop, window, 2, 0));  // Help > About
+  const QString about = desktop.FindWindow("About Tavro Puzzle", Desktop::Patience);
   ASSERT_FALSE(about.isEmpty());
-  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(about); }, 5s));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(about); }, Desktop::Patience));
+  ASSERT_FALSE(desktop.Settled(about).isEmpty())
+      << "the About window was never framed, painted and still";
 
   desktop.Tool("xdotool", {"windowminimize", about});
-  EXPECT_TRUE(WaitFor([&] { return iconic(about) && iconic(id); }, 3s))
+  EXPECT_TRUE(WaitFor([&] { return iconic(about) && iconic(id); }, Desktop::Patience))
       << "the blocked main window goes with it";
   desktop.Tool("xdotool", {"windowactivate", id});
-  ASSERT_TRUE(WaitFor([&] { return !iconic(id) && !iconic(about); }, 3s));
-  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(about); }, 3s));
-  std::this_thread::sleep_for(300ms);
-  desktop.Click(desktop.ClientGeometry(about).topLeft() + QPoint(312 + 42, 128 + 11));  // OK
-  EXPECT_TRUE(WaitFor([&] { return !desktop.WindowShown(about); }, 3s)) << "on top, and answers";
+  ASSERT_TRUE(WaitFor([&] { return !iconic(id) && !iconic(about); }, Desktop::Patience));
+  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(about); }, Desktop::Patience));
+  const QRect restored = desktop.Settled(about);
+  ASSERT_FALSE(restored.isEmpty()) << "the About window was never painted again";
+  desktop.Click(restored.topLeft() + QPoint(312 + 42, 128 + 11));  // OK
+  EXPECT_TRUE(WaitFor([&] { return !desktop.WindowShown(about); }, Desktop::Patience))
+      << "on top, and answers";
   EXPECT_EQ(desktop.App().state(), QProcess::Running);
 }
 
 QColor Piece(int k) { return QColor::fromHsv(k * 22, 220, 120 + (k % 4) * 40); }
+
+bool Near(QColor a, QColor b) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+             std::abs(a.blue() - b.blue()) <=
+         6;
+}
+// Every preview cell shows its piece of the picture.
+bool PreviewShowsPieces(const QImage& shot, QPoint origin) {
+  for (int k = 0; k < 16; ++k)
+    if (!Near(shot.pixelColor(HolderCentre(origin, k) + QPoint(220, 0)), Piece(k))) return false;
+  return true;
+}
 
 TEST_F(RealWindowWithPicture, APicturePickedInTheDialogCutsIntoCellsAndTiles) {
   const QPoint origin = ClientOrigin(window, 254);
@@ -493,22 +617,21 @@ TEST_F(RealWindowWithPicture, APicturePickedInTheDialogCutsIntoCellsAndTiles) {
   const QString path = desktop.Folder() + "/pieces.bmp";
   ASSERT_TRUE(picture.save(path));
   desktop.Click(origin + QPoint(285, 222));  // Load Picture
-  const QString dialog = desktop.FindWindow("Load Picture", 5000);
+  const QString dialog = desktop.FindWindow("Load Picture", Desktop::Patience);
   ASSERT_FALSE(dialog.isEmpty()) << "no open-file dialog";
   desktop.Type(dialog, path);
-  ASSERT_TRUE(WaitFor([&] { return !desktop.WindowShown(dialog); }, 5s));
-  std::this_thread::sleep_for(500ms);
-  const QImage shot = desktop.Screenshot();
-  auto near = [](QColor a, QColor b) {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-               std::abs(a.blue() - b.blue()) <=
-           6;
-  };
+  ASSERT_TRUE(WaitFor([&] { return !desktop.WindowShown(dialog); }, Desktop::Patience));
+  const QImage shot = desktop.ScreenWhen([&](const QImage& s) {
+    if (!PreviewShowsPieces(s, origin)) return false;
+    for (int k = 0; k < 15; ++k)
+      if (!Near(FaceColour(s, origin, k), Piece(k))) return false;
+    return true;
+  });
   for (int k = 0; k < 16; ++k) {
-    EXPECT_TRUE(near(shot.pixelColor(HolderCentre(origin, k) + QPoint(220, 0)), Piece(k)))
+    EXPECT_TRUE(Near(shot.pixelColor(HolderCentre(origin, k) + QPoint(220, 0)), Piece(k)))
         << "preview cell " << k;
     if (k < 15) {
-      EXPECT_TRUE(near(FaceColour(shot, origin, k), Piece(k))) << "tile " << k;
+      EXPECT_TRUE(Near(FaceColour(shot, origin, k), Piece(k))) << "tile " << k;
     }
   }
   QFile kept(desktop.Folder() + "/Dove.jpg");
@@ -517,7 +640,9 @@ TEST_F(RealWindowWithPicture, APicturePickedInTheDialogCutsIntoCellsAndTiles) {
 }
 
 // A file manager's drag: pressed on another client's window, carried over the target in small
-// steps and released there. What the program answered: "copy", or "ignore" when it refused.
+// steps and released there once the target has answered for where the pointer is. What the
+// program answered to the pointer over it ("status accepted" or "status refused"), then what
+// the drop did: "copy", or "ignore" when it was refused.
 QString DragFileOnto(Desktop& desktop, const QString& file, QPoint target) {
   QProcess source;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -526,16 +651,41 @@ QString DragFileOnto(Desktop& desktop, const QString& file, QPoint target) {
   source.setProcessEnvironment(env);
   source.start(TAVRO_DRAG_SOURCE, {file});
   if (!source.waitForStarted(5000)) return "no drag source";
-  const QString id = desktop.FindWindow("Drag Source", 10000);
-  if (id.isEmpty() || !WaitFor([&] { return desktop.WindowShown(id); }, 5s)) return "no window";
-  std::this_thread::sleep_for(300ms);
-  desktop.Drag(desktop.Geometry(id).center(), target);
-  if (!source.waitForFinished(10000)) {
+  const QString id = desktop.FindWindow("Drag Source", Desktop::Patience);
+  if (id.isEmpty() || !WaitFor([&] { return desktop.WindowShown(id); }, Desktop::Patience))
+    return "no window";
+  const QPoint from = desktop.Geometry(id).center();
+  desktop.Press(from);
+  desktop.Glide(from, target);
+  // The source drops only where the target has answered: wait for an answer over the target,
+  // moving the pointer a pixel now and then for a fresh one.
+  QByteArray said;
+  int nudges = 0;
+  const bool answered = WaitFor(
+      [&] {
+        source.waitForReadyRead(200);
+        said += source.readAllStandardOutput();
+        if (said.contains("status")) return true;
+        const QPoint p = target + QPoint(++nudges % 2, 0);
+        desktop.Tool("xdotool",
+                     {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+        return false;
+      },
+      Desktop::Patience);
+  desktop.Tool("xdotool", {"mouseup", "1"});
+  if (!source.waitForFinished(int(Desktop::Patience.count()))) {
     source.kill();
     source.waitForFinished();
     return "no answer";
   }
-  return QString::fromLocal8Bit(source.readAllStandardOutput()).trimmed();
+  said += source.readAllStandardOutput();
+  const QStringList lines = QString::fromLocal8Bit(said).split('\n', Qt::SkipEmptyParts);
+  if (!answered || lines.isEmpty()) return "the target never answered";
+  // The last answer over the target, and the outcome.
+  QString status;
+  for (const QString& l : lines)
+    if (l.startsWith("status")) status = l;
+  return status + ", " + lines.last();
 }
 
 TEST_F(RealWindow, APictureFileDroppedFromAnotherProgramLoadsAndDuringAGameIsRefused) {
@@ -545,16 +695,12 @@ TEST_F(RealWindow, APictureFileDroppedFromAnotherProgramLoadsAndDuringAGameIsRef
     for (int x = 0; x < 160; ++x) picture.setPixelColor(x, y, Piece(y / 40 * 4 + x / 40));
   const QString pieces = desktop.Folder() + "/pieces.png";
   ASSERT_TRUE(picture.save(pieces));
-  auto near = [](QColor a, QColor b) {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-               std::abs(a.blue() - b.blue()) <=
-           6;
-  };
-  EXPECT_EQ(DragFileOnto(desktop, pieces, HolderCentre(origin, 5) + QPoint(220, 0)), "copy");
-  std::this_thread::sleep_for(500ms);
-  const QImage shot = desktop.Screenshot();
+  EXPECT_EQ(DragFileOnto(desktop, pieces, HolderCentre(origin, 5) + QPoint(220, 0)),
+            "status accepted, copy");
+  const QImage shot =
+      desktop.ScreenWhen([&](const QImage& s) { return PreviewShowsPieces(s, origin); });
   for (int k = 0; k < 16; ++k)
-    EXPECT_TRUE(near(shot.pixelColor(HolderCentre(origin, k) + QPoint(220, 0)), Piece(k)))
+    EXPECT_TRUE(Near(shot.pixelColor(HolderCentre(origin, k) + QPoint(220, 0)), Piece(k)))
         << "preview cell " << k;
   const QString kept = desktop.Folder() + "/Dove.jpg";
   QFile file(kept);
@@ -564,17 +710,22 @@ TEST_F(RealWindow, APictureFileDroppedFromAnotherProgramLoadsAndDuringAGameIsRef
 
   // While a game runs the window refuses the drag, and nothing changes.
   desktop.Click(origin + QPoint(53, 222));  // Start New Game
-  ASSERT_TRUE(WaitFor([&] { return desktop.Geometry(id).height() > window.height(); }, 5s));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(
+      WaitFor([&] { return desktop.Geometry(id).height() > window.height(); }, Desktop::Patience));
   window = desktop.Geometry(id);
   origin = ClientOrigin(window, 321);
   QImage grey(160, 160, QImage::Format_RGB32);
   grey.fill(Qt::darkGray);
   const QString other = desktop.Folder() + "/other.png";
   ASSERT_TRUE(grey.save(other));
-  const QImage before = desktop.Screenshot();
-  EXPECT_EQ(DragFileOnto(desktop, other, HolderCentre(origin, 5) + QPoint(220, 0)), "ignore");
-  std::this_thread::sleep_for(500ms);
+  const QRect counter = QRect(155, 220, 51, 21).translated(origin);
+  const QImage before = desktop.ScreenWhen([&](const QImage& s) {
+    return SamePixels(s.copy(counter), CounterShowing("0")) && GapOf(s, origin) >= 0;
+  });
+  EXPECT_EQ(DragFileOnto(desktop, other, HolderCentre(origin, 5) + QPoint(220, 0)),
+            "status refused, ignore");
+  // The window answered the drag and the drop before the source ended: what it shows now is
+  // what it decided.
   const QImage after = desktop.Screenshot();
   // The board, the preview and the counter: the clock may have moved on.
   EXPECT_TRUE(SameRegion(before, after, QRect(origin, QSize(430, 210))));
@@ -600,19 +751,22 @@ TEST(OpenWith, APictureAFileManagerOpensWithTheGameShowsAfterTheSplashAndIsKept)
   ASSERT_EQ(exec.value(0), "tavro-puzzle");
   ASSERT_EQ(exec.mid(1), QStringList{"%f"});
   desktop.Launch(false, {path});
-  const QString id = desktop.FindWindow("Tavro Puzzle", 15000);
+  const QString id = desktop.FindWindow("Tavro Puzzle", Desktop::Patience);
   ASSERT_FALSE(id.isEmpty()) << "the main window never appeared";
-  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(id); }, 10s));
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(WaitFor([&] { return desktop.WindowShown(id); }, Desktop::Patience));
+  ASSERT_FALSE(desktop.Settled(id, false).isEmpty()) << "the main window never settled";
   const QPoint origin = ClientOrigin(desktop.Geometry(id), 254);
-  const QImage shot = desktop.Screenshot();
-  for (int k = 0; k < 16; ++k) {
+  const auto off = [&](const QImage& shot, int k) {
     const QColor c = shot.pixelColor(HolderCentre(origin, k) + QPoint(220, 0));
-    EXPECT_LE(std::abs(c.red() - Piece(k).red()) + std::abs(c.green() - Piece(k).green()) +
-                  std::abs(c.blue() - Piece(k).blue()),
-              6)
-        << "preview cell " << k;
-  }
+    return std::abs(c.red() - Piece(k).red()) + std::abs(c.green() - Piece(k).green()) +
+           std::abs(c.blue() - Piece(k).blue());
+  };
+  const QImage shot = desktop.ScreenWhen([&](const QImage& shot) {
+    for (int k = 0; k < 16; ++k)
+      if (off(shot, k) > 6) return false;
+    return true;
+  });
+  for (int k = 0; k < 16; ++k) EXPECT_LE(off(shot, k), 6) << "preview cell " << k;
   QFile kept(desktop.Folder() + "/Dove.jpg");
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_TRUE(kept.read(2) == "BM") << "kept as a bitmap";

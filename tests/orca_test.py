@@ -1,15 +1,15 @@
 #!/usr/bin/python3
 # The real program played by keyboard with a real screen reader listening: Xvfb and openbox, a
-# private D-Bus session with the accessibility bus, speech-dispatcher with espeak-ng into a
-# null sound device, and Orca writing every utterance to its debug log, which is read once
-# Orca has exited and cut at each key it saw.
+# private D-Bus session with the accessibility bus, speech-dispatcher with a module that makes
+# no sound, and Orca writing every utterance to its debug log, alone as its user on the
+# machine. Each key goes once Orca has said what the last one should make it say; the whole log,
+# cut at each key Orca saw, is checked once Orca has exited.
 # Usage: orca_test.py PROGRAM ASSETS_FOLDER [--transcript]; --transcript prints what was said
 # after each key, and ORCA_TEST_KEEP_LOG=FILE keeps Orca's whole log there.
 import heapq
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -17,49 +17,17 @@ import time
 
 sys.dont_write_bytecode = True  # nothing written into the sources
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
-from desktop import Display, descendants, find_frame, wait_for, where, window  # noqa: E402
+from desktop import (PATIENCE, OrcaSession, Timeout, descendants, find_frame,  # noqa: E402
+                     orca_alone, wait_until, where, window, window_gone)
 
+orca_alone(kept=["ORCA_TEST_KEEP_LOG"])
 program, assets = sys.argv[1], sys.argv[2]
 transcript = "--transcript" in sys.argv[3:]
 failures = []
-procs = []
+expected = []  # what Orca has to say, in order: (what, pattern)
+moves = []  # the second deal's, to the win
 work = tempfile.mkdtemp(prefix="orca-test-")
-
-
-def start(args, env, **kw):
-    p = subprocess.Popen(args, env=env, stdout=kw.pop("stdout", subprocess.DEVNULL),
-                         stderr=kw.pop("stderr", subprocess.DEVNULL), **kw)
-    procs.append(p)
-    return p
-
-
-def read_line_from_fd(args, env):
-    """Starts a program that writes one line (the bus address) to a pipe."""
-    r, w = os.pipe()
-    p = start([a.replace("FD", str(w)) for a in args], env, pass_fds=(w,))
-    os.close(w)
-    with os.fdopen(r) as f:
-        return p, f.readline().strip()
-
-
-def session_env():
-    home = os.path.join(work, "home")
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8",
-           "XDG_RUNTIME_DIR": os.path.join(work, "run"),
-           "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-           "XDG_DATA_HOME": os.path.join(home, ".local/share"),
-           "XDG_CACHE_HOME": os.path.join(home, ".cache")}
-    for key in ("XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
-        os.makedirs(env[key], mode=0o700, exist_ok=True)
-    # Without a sound card speech-dispatcher stops answering, and Orca with it.
-    with open(os.path.join(home, ".asoundrc"), "w") as f:
-        f.write("pcm.!default { type null }\nctl.!default { type hw card 0 }\n")
-    speechd = os.path.join(env["XDG_CONFIG_HOME"], "speech-dispatcher")
-    os.makedirs(speechd)
-    with open(os.path.join(speechd, "speechd.conf"), "w") as f:
-        f.write('DefaultModule espeak-ng\nAudioOutputMethod "alsa"\n'
-                'AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"\n')
-    return env
+session = None
 
 
 def board(frame):
@@ -111,40 +79,61 @@ def solve(at):
     return []
 
 
-def speech_by_key(log):
-    """What Orca spoke after each key it saw, in order: [(key, [utterances])]."""
-    out = [("(start)", [])]
-    for line in log.splitlines():
-        k = re.search(r"vvvvv PROCESS ATSPI_KEY_PRESSED_EVENT: '([^']*)' \((\d+)\)", line)
-        if k:
-            # The keypad's Enter comes as Return, told apart by its key code.
-            out.append(("KP_Enter" if k.group(2) == "104" else k.group(1), []))
-            continue
-        s = re.search(r"SPEECH OUTPUT: '(.*)'\s*\[?\{'established", line)
-        if s and s.group(1).strip():
-            out[-1][1].append(s.group(1).strip())
-    return out
+class Heard:
+    """What Orca said after each key it saw, in order ([(key, [utterances])]), the keys it has
+    handled to the end (their releases) and the commands it ran, from its log as it grows."""
+
+    def __init__(self):
+        self.by_key = [("(start)", [])]
+        self.releases = 0
+        self.handlers = []
+        self.read = 0
+
+    def update(self, lines):
+        for line in lines[self.read:]:
+            k = re.search(r"vvvvv PROCESS ATSPI_KEY_PRESSED_EVENT: '([^']*)' \((\d+)\)", line)
+            if k:
+                # The keypad's Enter comes as Return, told apart by its key code.
+                self.by_key.append(("KP_Enter" if k.group(2) == "104" else k.group(1), []))
+                continue
+            if "^^^^^ PROCESS ATSPI_KEY_RELEASED_EVENT" in line:
+                self.releases += 1
+            if h := re.search(r"INFO: Handler is (.*)", line):
+                self.handlers.append(h.group(1).strip())
+            s = re.search(r"SPEECH OUTPUT: '(.*)'\s*\[?\{'established", line)
+            if s and s.group(1).strip():
+                self.by_key[-1][1].append(s.group(1).strip())
+        self.read = len(lines)
+        return self
+
+    def utterances(self):
+        """The utterances in the order Orca spoke them, each key's first."""
+        return [u for _, lines in self.by_key for u in lines]
+
+
+def unmet(expected, utterances):
+    """The first expectation not found in the utterances after those before it, with what was
+    said after the last one found; None when all are there."""
+    stream = " | ".join(utterances)
+    cursor = 0
+    for what, pattern in expected:
+        m = re.compile(pattern).search(stream, cursor)
+        if not m:
+            return what, pattern, stream[cursor:cursor + 300]
+        cursor = m.end()
+    return None
 
 
 def main():
-    env = session_env()
-    display = Display(env, window_manager=True)
-    procs.append(display.process)
-    env["DISPLAY"] = display.name
-    _, bus = read_line_from_fd(["dbus-daemon", "--session", "--nofork", "--print-address=FD"], env)
-    env["DBUS_SESSION_BUS_ADDRESS"] = bus
-    start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env)
-    for schema, key in (("org.gnome.desktop.interface", "toolkit-accessibility"),
-                        ("org.gnome.desktop.a11y.applications", "screen-reader-enabled")):
-        subprocess.run(["gsettings", "set", schema, key, "true"], env=env, check=True)
-    os.environ.update(env)
+    global session
+    session = OrcaSession(work)
+    session.open()
+    env = session.env
     import pyatspi  # noqa: F401  connects now, with the session's variables
+    heard = Heard()
 
-    prefs = os.path.join(work, "orca")
-    os.makedirs(prefs)
-    orca_log = os.path.join(work, "orca.log")
-    orca = start(["orca", "-u", prefs, "--debug-file=" + orca_log], env)
-    time.sleep(3)
+    def update():
+        return heard.update(session.lines())
 
     game_dir = os.path.join(work, "game")
     os.makedirs(game_dir)
@@ -154,31 +143,97 @@ def main():
     pictures = os.path.join(env["HOME"], "Pictures")
     os.makedirs(pictures)
     shutil.copy(os.path.join(assets, "about-art.gif"), os.path.join(pictures, "ART.GIF"))
-    start([os.path.join(game_dir, os.path.basename(program))], env,
-                 stdout=open(os.path.join(work, "game.log"), "w"), stderr=subprocess.STDOUT)
+    session.start([os.path.join(game_dir, os.path.basename(program))],
+                  stdout=open(os.path.join(work, "game.log"), "w"), stderr=subprocess.STDOUT)
 
-    main_window = window("Tavro Puzzle", env, 20)
+    main_window = window("Tavro Puzzle", env, PATIENCE)
     if main_window is None:
         sys.exit("the main window never showed")
-    frame = wait_for(find_frame, 20)
-    if frame is None:
-        sys.exit("the main window never showed in the accessibility tree")
-    time.sleep(4)  # the splash closes by itself
+    frame = wait_until(find_frame, "the main window in the accessibility tree")
 
-    def key(*names, pause=0.6, target=None):
-        for name in names:
-            subprocess.run(["xdotool", "windowfocus", "--sync", target or main_window],
-                           env=env, check=False)
-            subprocess.run(["xdotool", "key", name], env=env, check=True)
-            time.sleep(pause)
-
-    expected = []  # what Orca has to say, in order: (what, pattern)
+    def shown(title):
+        """The window of that title, once it shows."""
+        found = window(title, env, PATIENCE)
+        if not found:
+            raise Timeout(f"no window titled {title!r} showed within {PATIENCE} s")
+        return found
 
     def expect(what, pattern):
         expected.append((what, pattern))
 
-    def moves_told(keys, pause):
-        """Plays the keys, each expected to be told as the moved tile and where it went."""
+    def said():
+        """Returns once Orca has said everything expected so far."""
+        def all_there():
+            miss = unmet(expected, update().utterances())
+            return True if miss is None else None
+        try:
+            wait_until(all_there, "Orca saying it")
+        except Timeout as e:
+            what, pattern, after = unmet(expected, heard.utterances()) or ("", "", "")
+            raise Timeout(f"{what} ({pattern!r}): {e}; Orca said after the last one it said: "
+                          f"{after!r}") from None
+
+    pressed = {}  # Orca's own key: when Orca had handled its last press
+
+    def send(name, target, times=1):
+        """One key or chord, `times` in a row, as a person presses them. Orca's own keys (the
+        keypad, and chords with the Orca key) reach Orca whatever has the focus: it returns once
+        Orca has handled them. Other keys come to Orca from Qt, and not at all when Qt takes them
+        as a shortcut or for a window that opens on the press: what they do is the test's
+        to wait for."""
+        parts = name.split("+")
+        last = parts[-1]
+        orca_key = last.startswith("KP_") or parts[0] == "Insert"
+        if last in pressed:
+            # Orca takes a second press of a key within its double-press time (0.5 s, counted
+            # from its handling of the first) as one double press: a single press waits it out.
+            time.sleep(max(0.0, pressed[last] + 0.7 - time.monotonic()))
+        chain = ["windowfocus", "--sync", target or main_window]
+        for i in range(times):
+            if i:
+                chain += ["sleep", "0.15"]  # a double press, well within Orca's 0.5 s
+            if len(parts) == 1:
+                chain += ["key", name]
+            else:
+                # A person's chord: tens of milliseconds between the keys, the last key
+                # released first. Alt let go 6 ms after its letter, as `key alt+s` does, makes
+                # Qt's bridge send Alt again once Orca has seen the shortcut.
+                for part in parts:
+                    chain += ["keydown", part, "sleep", "0.04"]
+                for part in reversed(parts):
+                    chain += ["keyup", part, "sleep", "0.04"]
+        before = update().releases
+        subprocess.run(["xdotool"] + chain, env=env, check=True)
+        if orca_key:
+            wait_until(lambda: update().releases >= before + len(parts) * times,
+                       f"Orca handling the key {name}")
+            pressed[last] = time.monotonic()
+
+    def key(*names, target=None, until=()):
+        """Presses the keys one after another, each once Orca has handled the last, then waits
+        until Orca has said everything expected so far; `until` lists what Orca must say after
+        each key before the next goes."""
+        for i, name in enumerate(names):
+            count = len(heard.utterances())
+            send(name, target)
+            if i < len(until):
+                wait_until(lambda: re.search(until[i], " | ".join(update().utterances()[count:])),
+                           f"Orca saying {until[i]!r} after {name}")
+        said()
+
+    def double(name, handler):
+        """Presses an Orca command twice in a row until Orca runs the handler of its double
+        press: a busy Orca may see the two presses further apart than they were sent."""
+        for _ in range(5):
+            ran = len(update().handlers)
+            send(name, None, times=2)
+            if handler in heard.handlers[ran:]:
+                said()
+                return
+        raise Timeout(f"Orca never took {name} twice as a double press ({handler!r})")
+
+    def moves_told(keys):
+        """Plays the keys, each told as the moved tile and where it went before the next."""
         at = board(frame)
         for k in keys:
             gap = next(h for h in range(16) if h not in at.values())
@@ -187,92 +242,101 @@ def main():
             at[tile] = gap
             expect(f"{k} moves tile {tile + 1}",
                    rf"Tile {tile + 1} image\. (\| )?{re.escape(where(gap))}\.")
-        # Orca says only the last of moves that come faster than it speaks.
-        key(*keys, pause=pause)
+            key(k)
 
+    def started(what):
+        """Starts a game; the board once Orca has said the start, and the start expected."""
+        key("Return", until=[r"notification Game started, gap at Row \d, column \d"])
+        at = wait_until(lambda: (lambda b: b if len(set(b.values())) == 15 else None)(board(frame)),
+                        "fifteen tiles in the accessibility tree")
+        gap = next(h for h in range(16) if h not in at.values())
+        expect(what, rf"notification Game started, gap at {re.escape(where(gap))}")
+        said()
+        return at
+
+    # Once the splash has closed by itself, the window and the holder with the focus.
     expect("the window, a frame", r"Tavro Puzzle frame")
     expect("holder 0 at start-up, as its tile", r"Tile 1 image\. (\| )?Row 1, column 1")
+    said()
     # A short game: start, three moves, the counter and clock asked for, stop.
-    key("Return", pause=1.5)
-    at = board(frame)
-    gap = next(h for h in range(16) if h not in at.values())
-    expect("the start", rf"notification Game started, gap at {re.escape(where(gap))}")
-    moves_told(["Left", "Up", "Right"], pause=0.8)
-    time.sleep(1)
+    started("the start")
+    moves_told(["Left", "Up", "Right"])
     expect("where am I, on the moved tile", r"Tile \d+ image Row \d, column \d")
-    key("KP_Enter", pause=1.5)
+    key("KP_Enter")
     expect("the status bar", r"Total Moves 3\. \| Duration 0:00:\d\d\.")
-    key("Insert+KP_Enter", pause=0.3)
-    key("Insert+KP_Enter", pause=1.5)
+    double("Insert+KP_Enter", "Speak the status bar")
     # Flat review, line by line from the top: the counter and the clock once each.
     expect("flat review", r"Entering flat review")
+    key("KP_Subtract")
     expect("flat review of the counter and the clock", r"\| Total Moves 3 \| Duration 0:00:\d\d \|")
-    key("KP_Subtract", pause=1)
-    key("KP_Home", "KP_Home", "KP_Home", *["KP_Prior"] * 8, pause=0.5)
-    key("KP_Subtract", pause=1)
+    key("KP_Home", "KP_Home", "KP_Home", *["KP_Prior"] * 8)
+    key("KP_Subtract")
     expect("the stop", r"notification Game stopped")
-    key("alt+s", pause=1.5)
-    # Alt pressed and released around a shortcut may leave the menu bar holding the keyboard
-    # while Orca listens; Esc gives it back to the board.
-    key("Escape", pause=1)
+    key("alt+s")
     # A picture through the dialog, by keyboard; then Tab and where-am-I speak. What Orca says
     # of the dialog itself is Qt's, and comes late enough for the typing to cut it off.
-    key("alt+l", pause=2)
-    dialog = window("Load Picture", env, 20)
-    if not dialog:
-        failures.append("Alt+L opened no window titled Load Picture")
-    else:
-        subprocess.run(["xdotool", "windowfocus", "--sync", dialog, "type", "--delay", "20",
-                        "ART.GIF"], env=env)
-        time.sleep(0.5)
-        key("Return", target=dialog, pause=2)
+    key("alt+l")
+    dialog = shown("Load Picture")
+    subprocess.run(["xdotool", "windowfocus", "--sync", dialog, "type", "--delay", "20",
+                    "ART.GIF"], env=env, check=True)
+    wait_until(lambda: typed(frame.getApplication(), "ART.GIF"),
+               "ART.GIF in the dialog's file name")
     expect("back from the dialog", r"Tavro Puzzle frame")
+    key("Return", target=dialog)
+    window_gone("Load Picture", env)
     expect("Tab after the dialog", r"tab \| Tile \d+ image")
-    key("Tab", pause=1)
+    key("Tab")
     expect("where am I after the dialog", r"Tile \d+ image Row \d, column \d")
-    key("KP_Enter", pause=1.5)
+    key("KP_Enter")
     # The menus: Right walks on to the next menu, whose lit item is said, and nothing else.
     # Orca may echo the next key before it has said the last item.
     expect("F10, then Right twice", r"New Game\. \| (Picture\. \| )?Select Picture\. \| "
                                     r"((Help\.|return) \| )*About\.")
-    key("F10", "Right", "Right", pause=1.5)
+    key("F10", "Right", "Right", until=[r"New Game\.", r"Select Picture\.", r"About\."])
     # About, chosen there, and closed: the focus comes back to the board.
     expect("the About window", r"About Tavro Puzzle frame\. \| OK push button")
-    key("Return", pause=1.5)
+    key("Return")
     expect("back from About", r"Tavro Puzzle frame\. \| Tile \d+ image")
-    key("Return", pause=1.5)
+    key("Return", target=shown("About Tavro Puzzle"))
     # A deal played to the win, every move told.
-    key("Return", pause=1.5)
-    at = board(frame)
-    gap = next(h for h in range(16) if h not in at.values())
-    expect("the second start", rf"notification Game started, gap at {re.escape(where(gap))}")
-    moves = solve(at)
+    at = started("the second start")
+    moves.extend(solve(at))
     if not moves:
-        failures.append("the second deal could not be read or solved")
+        raise Timeout("the second deal could not be read or solved")
+    moves_told(moves[:-1])
     # The last move brings up the win at once, and its tile is said when the box closes.
-    moves_told(moves[:-1], pause=0.6)
-    key(*moves[-1:])
-    time.sleep(2)
     expect("the win", r"Congratulations!!!\.? \| You Have Won the Game!!!")
+    key(*moves[-1:])
     expect("back from the win", r"Tavro Puzzle frame\. \| Tile \d+ image")
-    key("Return", pause=1.5)
+    key("Return", target=shown("Congratulations!!!"))
     expect("Tab after the win", r"tab \| Tile \d+ image")
-    key("Tab", pause=1)
+    key("Tab")
 
-    orca.send_signal(signal.SIGTERM)
-    try:
-        orca.wait(10)
-    except subprocess.TimeoutExpired:
-        orca.kill()
+
+def typed(node, text):
+    """Whether a text field under the node holds the text."""
+    for child in descendants(node):
+        try:
+            t = child.queryText()
+        except NotImplementedError:
+            continue
+        if t.getText(0, -1) == text:
+            return True
+    return False
+
+
+def verdict():
+    """Everything Orca said, from its whole log once it has exited, against what it had to."""
+    if session is None or session.orca is None:
+        return
+    lines = session.stop_orca()
     if os.environ.get("ORCA_TEST_KEEP_LOG"):
-        shutil.copy(orca_log, os.environ["ORCA_TEST_KEEP_LOG"])
-    with open(orca_log, errors="replace") as f:
-        spoken = speech_by_key(f.read())
+        shutil.copy(session.log_path, os.environ["ORCA_TEST_KEEP_LOG"])
+    heard = Heard().update(lines)
     if transcript:
-        for k, lines in spoken:
-            print(f"{k!r}: {' | '.join(lines)}")
-    # The utterances in the order Orca spoke them, each key's first.
-    stream = " | ".join(u for _, lines in spoken for u in lines)
+        for k, said in heard.by_key:
+            print(f"{k!r}: {' | '.join(said)}")
+    stream = " | ".join(heard.utterances())
     cursor = 0
     for what, pattern in expected:
         m = re.compile(pattern).search(stream, cursor)
@@ -284,7 +348,7 @@ def main():
                   r"Duration Duration", r"\| image\. \|", r"\| panel\. \|", r"Tile (\d+) Tile \1\b"]:
         if m := re.search(never, stream):
             failures.append(f"spoken: {m.group(0)!r}")
-    print(f"Orca spoke {len(stream.split(' | '))} utterances; {len(moves)} moves to the win")
+    print(f"Orca spoke {len(heard.utterances())} utterances; {len(moves)} moves to the win")
     with open(os.path.join(work, "game.log"), errors="replace") as f:
         game_log = f.read()
     if "Sanitizer" in game_log or "runtime error" in game_log:
@@ -292,16 +356,14 @@ def main():
 
 
 try:
-    main()
+    try:
+        main()
+    except Timeout as e:
+        failures.append(f"stopped: {e}")
+    verdict()
 finally:
-    for p in reversed(procs):
-        if p.poll() is None:
-            p.terminate()
-            try:
-                p.wait(5)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
+    if session is not None:
+        session.close()
     shutil.rmtree(work, ignore_errors=True)
 
 # After the first miss the others mostly follow from it.

@@ -428,6 +428,55 @@ TEST_F(ProbeTest, OuterSizesReadBackAsSetAndLoseTheClassicFrame) {
 
 // The real message box, on the offscreen screen: its title bar, drawn by the window manager in
 // bold beside the window menu and three buttons, shows the whole title.
+// What a closed window left over the form: work after the repaint waits until the window system
+// has exposed all of that part, as X reports it (a paint event with the region, then an
+// expose), and runs from the event loop once the window has drawn it; with nothing over the
+// window it runs at once, and an unload drops it.
+TEST_F(ProbeTest, WorkAfterTheRepaintWaitsUntilWhatACoveringWindowLeftHasBeenExposed) {
+  QWindow* window = rt::testing::WindowOf(p)->windowHandle();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  auto expose = [&](QRect r) {
+    QPaintEvent paint(r);
+    QCoreApplication::sendEvent(window, &paint);
+    QExposeEvent expose(r);
+    QCoreApplication::sendEvent(window, &expose);
+  };
+  int ran = 0;
+  p.AfterRepaint([&] { ++ran; });
+  EXPECT_EQ(ran, 1) << "nothing over the window";
+
+  rt::testing::Cover(p, 10, 10, 100, 50);
+  p.AfterRepaint([&] { ++ran; });
+  expose(QRect(10, 10, 50, 50));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ran, 1) << "half of it exposed";
+  expose(QRect(60, 10, 50, 50));
+  EXPECT_EQ(ran, 1) << "inside the expose, before the window has drawn";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ran == 2; }, 5000)) << "all of it exposed";
+
+  rt::testing::Cover(p, 0, 0, 20, 20);
+  p.AfterRepaint([&] { ++ran; });
+  p.Unload();
+  p.Show();
+  window = rt::testing::WindowOf(p)->windowHandle();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  expose(QRect(0, 0, 20, 20));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ran, 2) << "dropped with the unload";
+}
+
+// A window system that never reports the exposure holds the work back for two seconds at most:
+// what is tested is that time.
+TEST_F(ProbeTest, WorkAfterTheRepaintGoesOnWhenNoExposureComes) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(rt::testing::WindowOf(p)->windowHandle()));
+  rt::testing::Cover(p, 0, 0, 20, 20);
+  QCoreApplication::processEvents();
+  bool ran = false;
+  p.AfterRepaint([&] { ran = true; });
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }, 20000));
+}
+
 TEST(RealMessageBox, IsWideEnoughForItsWholeTitle) {
   struct Row {
     const char* name;

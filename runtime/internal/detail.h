@@ -100,6 +100,7 @@ struct TimerImpl {
 };
 
 class FormWindow;
+class RepaintWatch;
 
 struct DragTracker {
   Control* source = nullptr;
@@ -138,6 +139,10 @@ struct FormImpl : FormSettings {
   DragTracker drag;
   std::vector<QEventLoop*> modalLoops;
   QPointer<QWidget> announcer;  // made at the first announcement
+  // What a closed window left over this one that the window system has not yet had it repaint,
+  // in the window's own pixels, and what waits for that (runtime/repaint.cpp).
+  QRegion unpainted;
+  RepaintWatch* repaintWatch = nullptr;
 };
 
 // Metrics of the classic desktop the layouts were drawn for; outer sizes in twips become the
@@ -206,6 +211,13 @@ void EndDragFrom(Control& c);
 // Shows the top-level window: positions it first, then focuses the first control in tab order.
 void ShowWindow(Form& form);
 void SetModalLoop(Form& form, QEventLoop* loop);
+// A window of the program is closing over the forms' windows: what it covers of them has to be
+// exposed and repainted before work waiting in AfterRepaint goes on. The watch goes with the
+// form's load: dropped at the unload, which may come from inside the work, or now.
+void NoteCovering(const QWidget* closing);
+// What of the form's window, in its own pixels, waits to be exposed.
+void Cover(Form& form, const QRegion& region);
+void DropRepaintWatch(FormImpl& form, bool now = false);
 // Gives the focus to the form's default button, if it can take it.
 void FocusDefaultButton(Form& form);
 

@@ -18,6 +18,9 @@ QWidget* WidgetOf(const Control& c) {
 QWidget* WindowOf(const Form& f) { return detail::FormAccess::Impl(f).window; }
 QWidget* ClientOf(const Form& f) { return detail::FormAccess::Impl(f).client; }
 QWidget* DragOutlineOf(const Form& f) { return detail::FormAccess::Impl(f).outline; }
+void Cover(Form& f, int x, int y, int width, int height) {
+  detail::Cover(f, QRegion(x, y, width, height));
+}
 QAction* ActionOf(const Menu& m) {
   auto* s = detail::FormAccess::State(m);
   return s ? s->action.data() : nullptr;

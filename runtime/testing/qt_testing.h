@@ -23,5 +23,8 @@ QTimer* TimerOf(const Timer& timer);
 int CaptionOverflow(const Control& control);
 // The outline that follows the pointer while a control is dragged; hidden otherwise.
 QWidget* DragOutlineOf(const Form& form);
+// As a window closing over the form leaves it: that part of its window, in pixels, waits for
+// the window system to expose it.
+void Cover(Form& form, int x, int y, int width, int height);
 }  // namespace testing
 }  // namespace rt

@@ -1,14 +1,19 @@
 # shellcheck shell=bash
 # The one way the scripts, benchmarks and tests start an X display: Xvfb on a number the server
-# picks itself (others may run their own beside it), openbox where windows need a manager, a
-# wait for a window by its title, and a cleanup that runs however the script ends. Sourced;
-# every function that cannot do its job ends the script with a message and status 1.
+# picks itself (others may run their own beside it), openbox where windows need a manager, waits
+# for a window to show, to go and to be drawn, and a cleanup that runs however the script ends.
+# Sourced; x_start, x_start_wm, x_temp and x_start_game end the script with a message and
+# status 1 when they cannot do their job; the waits return 1 when their time is up. Every wait
+# is on an event, with a deadline generous enough for a loaded two-core machine.
 #
 #   . scripts/lib/x.sh
 #   x_temp work                  # a folder of its own, removed at exit
 #   x_start                      # exports DISPLAY; Xvfb arguments replace the 1024x768 screen
 #   x_start_wm                   # openbox, once it manages windows
-#   id=$(x_window "Tavro Puzzle" 15) || fail "no main window"
+#   id=$(x_window "Tavro Puzzle") || fail "no main window"
+#   x_gone "About Tavro Puzzle" || fail "the splash stayed"   # by title, or by window id
+#   x_drawn "$id" || fail "still drawing"   # two screenshots in a row the same
+#   x_until 30 test -s file      # any command, until it succeeds or the seconds are up
 #   x_at_exit "umount ..."       # more to undo at exit, last registered first
 #   x_start_game build-test      # the program on the display, in a folder and home of its own
 
@@ -59,6 +64,20 @@ x_need() {  # program, Debian package
   command -v "$1" >/dev/null || x_fail "$1 is not installed (Debian package $2)"
 }
 
+# How long a wait gives a window, a server or a program on a loaded two-core machine.
+x_patience=30
+
+# Runs the command every tenth of a second until it succeeds; returns 1 when it has not within
+# the seconds given, by the clock, however long each try takes.
+x_until() {  # seconds, command and its arguments
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS < end)) || return 1
+    sleep 0.1
+  done
+}
+
 # Starts Xvfb, sets x_server to its process and exports DISPLAY. The server writes its number
 # once it takes connections.
 x_start() {  # Xvfb arguments, "-screen 0 1024x768x24" when none
@@ -68,11 +87,7 @@ x_start() {  # Xvfb arguments, "-screen 0 1024x768x24" when none
   (($#)) || set -- -screen 0 1024x768x24
   Xvfb -displayfd 3 -nolisten tcp -noreset "$@" 3>"$folder/display" >/dev/null 2>"$folder/log" &
   x_server=$!
-  for _ in $(seq 100); do
-    [ -s "$folder/display" ] && break
-    kill -0 "$x_server" 2>/dev/null || break
-    sleep 0.1
-  done
+  x_until $x_patience eval '[ -s "$folder/display" ] || ! kill -0 "$x_server" 2>/dev/null'
   [ -s "$folder/display" ] || x_fail "Xvfb did not start: $(tail -n 1 "$folder/log")"
   DISPLAY=:$(head -n 1 "$folder/display")
   export DISPLAY
@@ -84,25 +99,54 @@ x_start_wm() {
   x_need xprop x11-utils
   openbox >/dev/null 2>&1 &
   x_wm=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    kill -0 "$x_wm" 2>/dev/null || break
-    sleep 0.1
-  done
+  x_wm_managing() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || ! kill -0 "$x_wm" 2>/dev/null
+  }
+  x_until $x_patience x_wm_managing && kill -0 "$x_wm" 2>/dev/null && return 0
   x_fail "openbox did not start on $DISPLAY"
 }
 
+# The visible windows of exactly that title, as a pattern for xdotool.
+x_title_pattern() {  # title
+  printf '^%s$' "$(printf '%s' "$1" | sed 's/[][\.*^$(){}?+|]/\\&/g')"
+}
+
 # Prints the first visible window of exactly that title; fails when none shows in time.
-x_window() {  # title, seconds (10 when not given)
+x_window() {  # title, seconds (x_patience when not given)
   x_need xdotool xdotool
-  local id="" title
-  title=$(printf '%s' "$1" | sed 's/[][\.*^$(){}?+|]/\\&/g')
-  for _ in $(seq $((${2:-10} * 10))); do
-    id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
-    [ -n "$id" ] && break
-    sleep 0.1
-  done
-  [ -n "$id" ] && echo "$id"
+  local pattern
+  pattern=$(x_title_pattern "$1")
+  x_shown() { xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1 | grep .; }
+  x_until "${2:-$x_patience}" x_shown >/dev/null && x_shown
+}
+
+# Returns once no window of exactly that title shows, or once the window of that id (a number,
+# as x_window prints it) is unmapped or destroyed; fails when it still shows in time.
+x_gone() {  # title or window id, seconds (x_patience when not given)
+  x_need xdotool xdotool
+  local pattern
+  if [[ $1 =~ ^[0-9]+$ ]]; then
+    x_hidden() { ! xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+    x_until "${2:-$x_patience}" x_hidden "$1"
+  else
+    pattern=$(x_title_pattern "$1")
+    x_hidden() { [ -z "$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null)" ]; }
+    x_until "${2:-$x_patience}" x_hidden
+  fi
+}
+
+# Returns once two screenshots of the window in a row are the same and not of one colour:
+# whatever it was drawing has been drawn. Fails when it is still changing, or blank, in time.
+x_drawn() {  # window id, seconds (x_patience when not given)
+  x_need import imagemagick
+  local last="" now
+  x_same() {
+    now=$(import -window "$1" rgb:- 2>/dev/null | md5sum)
+    [ "$now" = "$last" ] && [ "$(import -window "$1" -format '%k' info: 2>/dev/null)" != 1 ] && return 0
+    last=$now
+    return 1
+  }
+  x_until "${2:-$x_patience}" x_same "$1"
 }
 
 # Points HOME and the XDG folders into the folder, so that what the program and the desktop
@@ -129,5 +173,5 @@ x_start_game() {  # build folder
   env -u QT_QPA_PLATFORMTHEME -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \
     "$x_game_folder/tavro-puzzle" >/dev/null 2>&1 &
   x_game=$!
-  x_main=$(x_window "Tavro Puzzle" 15) || x_fail "the main window never appeared"
+  x_main=$(x_window "Tavro Puzzle") || x_fail "the main window never appeared"
 }

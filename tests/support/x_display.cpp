@@ -21,9 +21,10 @@ XDisplay::XDisplay(bool withWindowManager) {
   QStringList args;
   if (withWindowManager) args << "--window-manager";
   server_.start(TAVRO_X_SERVER, args);
-  // The helper gives up on a server that is not up in ten seconds, and says so.
-  if (!server_.waitForStarted(5000)) return;
-  while (!server_.canReadLine() && server_.waitForReadyRead(20000)) {
+  // The helper gives up on a server or window manager that is not up in thirty seconds each,
+  // and says so.
+  if (!server_.waitForStarted(30000)) return;
+  while (!server_.canReadLine() && server_.waitForReadyRead(90000)) {
   }
   name_ = QString::fromLatin1(server_.readLine()).trimmed();
 }
