@@ -6,6 +6,7 @@
 #include "picture/kept.h"
 #include "runtime/app.h"
 #include "runtime/basic.h"
+#include "runtime/picture.h"
 #include "ui/about/frmAbout.h"
 #include "ui/main/frmPicturePuzzle.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   rt::Application app(argc, argv, info);
+  rt::UsePictureDecoder(PictureDecoder());
   frmAbout about;
   frmPicturePuzzle main(about);
   return app.Run(main);

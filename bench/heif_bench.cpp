@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "bench/baseline.h"
+#include "bench/loads.h"
 #include "tests/support/harness.h"
 #include "tests/support/pictures.h"
 
@@ -105,5 +106,14 @@ void HeicRatios(benchmark::State& state) {
   state.counters["dialog_over_decode_and_write"] = load / (decode + write);
 }
 BENCHMARK(HeicRatios)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+void HeicDecoderAgainstInProcess(benchmark::State& state) {
+  DecoderAgainstInProcess(state, HeicPath());
+  state.SetLabel("12 MP HEIC");
+}
+BENCHMARK(HeicDecoderAgainstInProcess)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
 
 }  // namespace

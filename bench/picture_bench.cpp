@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "bench/baseline.h"
+#include "bench/loads.h"
 #include "bench/memory.h"
 #include "runtime/basic.h"
 #include "runtime/picture.h"
@@ -32,15 +33,6 @@ QString PhotoPath() {
 }
 
 void Decode(const QByteArray& data);
-
-// The sixteen pieces of a cut, as the main window paints them.
-void Cut(GameFixture& game, const rt::Picture& p) {
-  const double W = std::nearbyint(p.Width() / 1.75), H = std::nearbyint(p.Height() / 1.75);
-  for (int k = 0; k < 16; ++k)
-    game.main.picImageShow(k).PaintPicture(p, 0, 0, CellTwips, CellTwips,
-                                           (k % 4) * std::nearbyint(W / 4),
-                                           (k / 4) * std::nearbyint(H / 4), W / 4, H / 4);
-}
 
 void DecodeLibjpegTurbo(benchmark::State& state) {
   const QByteArray data = Bytes(PhotoPath());
@@ -156,6 +148,79 @@ void Ratios(benchmark::State& state) {
   state.counters["startup_load_over_decode"] = startUp / decode;
 }
 BENCHMARK(Ratios)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// A phone camera's 12 megapixels as a JPEG, made once.
+QString PhonePhotoPath() {
+  static const QString path = [] {
+    const QString p = QDir(BenchFolder()).filePath("photo-4032x3024.jpg");
+    if (!QFile::exists(p)) PhotoLike({4032, 3024}).save(p, "JPEG", 90);
+    return p;
+  }();
+  return path;
+}
+
+void JpegDecoderAgainstInProcess(benchmark::State& state) {
+  DecoderAgainstInProcess(state, state.range(0) == 12 ? PhonePhotoPath() : PhotoPath());
+  state.SetLabel(state.range(0) == 12 ? "12 MP JPEG" : "48 MP JPEG");
+}
+BENCHMARK(JpegDecoderAgainstInProcess)
+    ->Arg(12)
+    ->Arg(48)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
+
+// The kept bitmap at start-up, read in the game's process as it is cut, against the same rows
+// through the decoder: a copy whose header says its rows run top-down, which is not the kept
+// layout, so the decoder reads it with Qt's bitmap reader.
+void KeptBitmapInProcessAgainstDecoder(benchmark::State& state) {
+  const int mp = int(state.range(0));
+  const QSize size = mp == 48 ? QSize(8000, 6000) : QSize(4000, 3000);
+  const QString kept = QDir(BenchFolder()).filePath(QStringLiteral("kept-%1mp.bmp").arg(mp));
+  const QString other = QDir(BenchFolder()).filePath(QStringLiteral("topdown-%1mp.bmp").arg(mp));
+  if (!QFile::exists(kept) || !QFile::exists(other)) {
+    const QString bmp = QDir(BenchFolder()).filePath("photo.bmp");
+    PhotoLike(size).save(bmp, "BMP");
+    rt::SavePicture(rt::LoadPicture(bmp.toStdString()), kept.toStdString());
+    QFile::remove(bmp);
+    QByteArray bytes = Bytes(kept);
+    const qint32 height = -size.height();
+    bytes.replace(22, 4, QByteArray(reinterpret_cast<const char*>(&height), 4));
+    WriteBytes(other, bytes);
+  }
+  GameFixture game;
+  game.Start();
+  double inProcess = 0, decoder = 0;
+  for (auto _ : state) {
+    const std::vector<double> s = InTurn({
+        [&] { PuzzleTestAccess::LoadPuzzlePicture(game.main, kept.toStdString(), false); },
+        [&] { PuzzleTestAccess::LoadPuzzlePicture(game.main, other.toStdString(), false); },
+    });
+    inProcess += s[0], decoder += s[1];
+    state.SetIterationTime(s[0] + s[1]);
+  }
+  const double n = double(state.iterations());
+  state.counters["in_process_ms"] = 1000 * inProcess / n;
+  state.counters["decoder_ms"] = 1000 * decoder / n;
+  state.counters["decoder_over_in_process"] = decoder / inProcess;
+}
+BENCHMARK(KeptBitmapInProcessAgainstDecoder)
+    ->Arg(12)
+    ->Arg(48)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
+
+// What a load through the decoder costs whatever the picture: a 64 x 64 PNG.
+void SmallPictureDecoderAgainstInProcess(benchmark::State& state) {
+  const QString small = QDir(BenchFolder()).filePath("small.png");
+  if (!QFile::exists(small)) PhotoLike({64, 64}).save(small, "PNG");
+  DecoderAgainstInProcess(state, small);
+}
+BENCHMARK(SmallPictureDecoderAgainstInProcess)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
 
 // Qt's own reader on the same photo: the reason JPEG goes straight to libjpeg-turbo.
 void QtReader(benchmark::State& state) {

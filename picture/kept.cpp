@@ -10,6 +10,9 @@
 #ifndef TAVRO_DATA_DIR
 #define TAVRO_DATA_DIR "."
 #endif
+#ifndef TAVRO_DECODER_DIR
+#define TAVRO_DECODER_DIR "."
+#endif
 
 namespace {
 constexpr const char* KeptName = "Dove.jpg";
@@ -43,4 +46,10 @@ std::vector<std::string> ShippedIcons() {
   for (int size : TavroIconSizes)
     files.push_back(ShippedFile("tavro-puzzle-" + std::to_string(size) + ".png"));
   return files;
+}
+
+std::string PictureDecoder() {
+  const std::string beside = rt::App::Path() + "/tavro-puzzle-decoder";
+  if (rt::FileExists(beside)) return beside;
+  return rt::App::Path() + "/" TAVRO_DECODER_DIR "/tavro-puzzle-decoder";
 }

@@ -16,3 +16,6 @@ std::string StartupPicturePath();
 std::string TranslationFile(const std::string& language);
 // The globe at every size shipped, for the windows' icons.
 std::vector<std::string> ShippedIcons();
+// The program that decodes every picture from outside the game: beside the program, else
+// where the build's layout installs it.
+std::string PictureDecoder();

@@ -5,6 +5,7 @@
 #include "runtime/basic.h"
 #include "runtime/busy.h"
 #include "runtime/files.h"
+#include "runtime/forms.h"
 #include "runtime/picture.h"
 #include "ui/main/frmPicturePuzzle.h"
 
@@ -23,6 +24,9 @@ bool frmPicturePuzzle::LoadPuzzlePicture(std::string PicturePath, bool SaveAsDef
     const long Sx = static_cast<long>(rt::RoundHalfEven(W / 4.0));
     // The bound H - 15 with the rounded step gives four rows at most, often fewer for tiny
     // pictures; k runs on across rows and cells past the last piece keep what they showed.
+    // Every piece is cut before any shows: a picture that fails part-way, or whose file
+    // changed while it was read, leaves every cell as it was.
+    rt::PaintBatch cut;
     int k = 0;
     for (long y = 0; y <= H - 15; y += Sy) {
       for (long x = 0; x <= W - 15; x += Sx) {
@@ -30,6 +34,7 @@ bool frmPicturePuzzle::LoadPuzzlePicture(std::string PicturePath, bool SaveAsDef
         ++k;
       }
     }
+    cut.Commit();
     PictureLoaded = true;
     if (SaveAsDefault) {
       bool kept = true;

@@ -9,14 +9,21 @@
 #include <QStyleFactory>
 #include <QThreadPool>
 
+#include <QTimer>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
 #include <memory>
+#include <poll.h>
+#include <signal.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -31,24 +38,64 @@ namespace rt {
 
 namespace {
 
+// How long the display has to answer: a stopped X server, or a stale socket that takes the
+// connection and says nothing, would hold the start for ever.
+constexpr int DisplayAnswerMs = 4000;
+
 // True when the X server DISPLAY names lets the program in: the connection and its handshake,
 // with the authorization Qt would present. A server that asks for a cookie the program does
 // not have (under sudo or su from a desktop session) takes the connection and refuses the
-// handshake, and Qt then aborts.
+// handshake, and Qt then aborts. libxcb waits for the handshake without a limit, so a child
+// makes it and the program waits for the child's word, no longer than DisplayAnswerMs.
+bool Handshake(const char* display) {
+  int word[2];
+  if (::pipe2(word, O_CLOEXEC) != 0) return false;
+  std::fflush(stderr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(word[0]);
+    // libxcb writes a refusing server's reason to standard error; the player gets one line,
+    // ours.
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) ::dup2(null, STDERR_FILENO);
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    const char ok = xcb_connection_has_error(connection) == 0 ? 1 : 0;
+    xcb_disconnect(connection);
+    if (::write(word[1], &ok, 1) != 1) ::_exit(1);
+    ::_exit(0);
+  }
+  ::close(word[1]);
+  if (child < 0) {
+    // No process to spare: asked here, without a deadline; the threads Qt needs next will
+    // not start either, and the program says so then.
+    ::close(word[0]);
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    const bool ok = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return ok;
+  }
+  char ok = 0;
+  {
+    pollfd p{word[0], POLLIN, 0};
+    if (::poll(&p, 1, DisplayAnswerMs) != 1 || ::read(word[0], &ok, 1) != 1) ok = 0;
+    ::kill(child, SIGKILL);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::close(word[0]);
+  return ok == 1;
+}
+
+// Asked twice at start-up, answered once for each display.
 bool XServerReachable(const char* display) {
   if (!display || !*display) return false;
-  // libxcb writes a refusing server's reason to standard error; the player gets one line, ours.
-  std::fflush(stderr);
-  const int saved = ::dup(STDERR_FILENO);
-  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-  xcb_connection_t* connection = xcb_connect(display, nullptr);
-  if (saved >= 0 && null >= 0) ::dup2(saved, STDERR_FILENO);
-  for (int fd : {saved, null})
-    if (fd >= 0) ::close(fd);
-  const bool ok = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  return ok;
+  static std::string asked;
+  static bool answer = false;
+  if (asked != display) {
+    answer = Handshake(display);
+    asked = display;
+  }
+  return answer;
 }
 
 // A Wayland compositor does not let a client place its windows, and the game places them;
@@ -75,11 +122,21 @@ bool WaylandReachable() {
   }
   sockaddr_un address{};
   if (path.size() >= sizeof address.sun_path) return false;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, path.c_str(), path.size());
-  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  // A compositor that has stopped taking connections fills its queue; without blocking, the
+  // connection is tried again until the display's time is up.
+  bool connected = false;
+  for (int waited = 0; waited < DisplayAnswerMs; waited += 50) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      connected = true;
+      break;
+    }
+    if (errno != EAGAIN && errno != EINTR) break;
+    ::usleep(50 * 1000);
+  }
   ::close(fd);
   return connected;
 }
@@ -114,7 +171,35 @@ struct StartMessages {
 };
 StartMessages* starting = nullptr;
 
+// A thread Qt cannot start at start-up (its D-Bus connection's, its X event reader's) leaves
+// it waiting for good on work the thread would have done: the program says so and ends.
+bool ThreadFailed(QtMsgType type, const QString& text) {
+  return (type == QtWarningMsg || type == QtCriticalMsg) &&
+         text.startsWith(QLatin1String("QThread::start: Thread creation error"));
+}
+[[noreturn]] void CannotStartAThread() {
+  std::fprintf(stderr, "%s: %s\n",
+               qPrintable(QCoreApplication::applicationName().isEmpty()
+                              ? QStringLiteral("tavro-puzzle")
+                              : QCoreApplication::applicationName()),
+               Tr("Application", "cannot start a thread").c_str());
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+QtMessageHandler beforeWatch = nullptr;
+void WatchStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (ThreadFailed(type, text)) CannotStartAThread();
+  if (beforeWatch) beforeWatch(type, context, text);
+}
+
 void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (ThreadFailed(type, text)) {
+    std::fprintf(stderr, "%s: %s\n", starting->command.c_str(),
+                 Tr("Application", "cannot start a thread").c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
   if (type == QtFatalMsg) {
     std::fprintf(stderr, "%s: %s\n", starting->command.c_str(), DisplayFailure().c_str());
     std::fflush(stderr);
@@ -172,11 +257,9 @@ Application::Application(int& argc, char** argv, const ProgramInfo& info)
     QGuiApplication::setDesktopFileName(QString::fromStdString(info.desktopId));
   }
   detail::InstallTranslations(*impl_->app);
-  if (!KeepOnePoolThread()) {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
-                 Tr("Application", "cannot start a thread").c_str());
-    std::exit(1);
-  }
+  // Until the first window is up and the event loop runs.
+  beforeWatch = qInstallMessageHandler(WatchStartMessage);
+  if (!KeepOnePoolThread()) CannotStartAThread();
   QApplication::setStyle(QStyleFactory::create("Fusion"));
   // The program decides when it ends: when its last window is unloaded.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -203,6 +286,7 @@ int Application::Run(Form& startup) {
   startup.Load();
   if (ended || !startup.IsLoaded()) return 0;
   startup.Show();
+  QTimer::singleShot(0, [] { qInstallMessageHandler(beforeWatch); });
   return QApplication::exec();
 }
 

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <new>
+#include <string>
 
 #include "runtime/internal/byte_order.h"
 #include "runtime/internal/detail.h"
@@ -24,13 +26,6 @@ constexpr int HeaderBytes = 54;
 // Room for the rows of a row of cells in a 48-megapixel picture, which four cells read in
 // turn: one read of each row, a quarter of the picture's bytes held at a time.
 constexpr std::ptrdiff_t BandBytes = 64 << 20;
-
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 [[noreturn]] void Damaged() { throw Error(errInvalidPicture, "Invalid picture"); }
 
@@ -50,6 +45,7 @@ std::ptrdiff_t RowBytes(int width) { return (std::ptrdiff_t(width) * 3 + 3) & ~s
 
 FileBitmap::~FileBitmap() {
   if (fd_ >= 0) ::close(fd_);
+  if (watch_ >= 0) ::close(watch_);
   if (band_) ::munmap(band_, bandBytes_);
 }
 
@@ -87,17 +83,23 @@ const std::uint8_t* FileBitmap::Read(int first, int count, int left, int,
     }
     // The file holds the rows bottom-up: the band's last row comes first.
     ReadExactly(fd_, band_, bytes, HeaderBytes + off_t(height_ - first - count) * row);
-    // Written to or cut short since it was taken, it no longer is the picture whose size and
-    // earlier rows were used.
-    struct stat now {};
-    if (::fstat(fd_, &now) != 0 || now.st_size != opened_.st_size ||
-        now.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
-        now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec)
-      Damaged();
+    if (!Unchanged()) Damaged();
     bandFirst_ = first;
     bandCount_ = count;
   }
   return band_ + row * (bandFirst_ + bandCount_ - 1 - first) + std::ptrdiff_t(left) * 3;
+}
+
+bool FileBitmap::Unchanged() const {
+  // Written to or cut short since it was taken, it no longer is the picture whose size and
+  // earlier rows were used. Where timestamps count whole seconds a rewrite of the same size
+  // keeps them: the watch hears every write, by any program, all the same.
+  char event[sizeof(inotify_event) + 256];
+  if (::read(watch_, event, sizeof event) > 0) return false;
+  struct stat now {};
+  return ::fstat(fd_, &now) == 0 && now.st_size == opened_.st_size &&
+         now.st_mtim.tv_sec == opened_.st_mtim.tv_sec &&
+         now.st_mtim.tv_nsec == opened_.st_mtim.tv_nsec;
 }
 
 QImage FileBitmap::ToImage() const {
@@ -117,14 +119,20 @@ QImage FileBitmap::ToImage() const {
   return image;
 }
 
-Picture LoadOwnBitmap(const std::string& path, long long maxBytes) {
-  Descriptor file;
-  file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat info {};
+Picture LoadOwnBitmap(int& fd, const struct stat& info, long long maxBytes) {
+  // Watched from before anything is read, so that every write after the first byte read is
+  // heard; without a watch (the player's limit of them is reached) the decoder reads it,
+  // comparing two reads.
+  struct Watch {
+    int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ~Watch() {
+      if (fd >= 0) ::close(fd);
+    }
+  } watch;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (watch.fd < 0 || ::inotify_add_watch(watch.fd, self.c_str(), IN_MODIFY) < 0) return Picture();
   std::uint8_t h[HeaderBytes];
-  if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      info.st_size < HeaderBytes || ::pread(file.fd, h, HeaderBytes, 0) != HeaderBytes)
-    return Picture();
+  if (info.st_size < HeaderBytes || ::pread(fd, h, HeaderBytes, 0) != HeaderBytes) return Picture();
   const std::int32_t width = std::int32_t(Le32(h + 18)), height = std::int32_t(Le32(h + 22));
   // Exactly what SavePicture writes; anything else, a top-down or paletted 24-bit bitmap
   // included, goes to Qt's reader as before.
@@ -139,8 +147,10 @@ Picture LoadOwnBitmap(const std::string& path, long long maxBytes) {
   // Every row the header promises, as for any other bitmap.
   if (info.st_size < HeaderBytes + RowBytes(width) * height) Damaged();
   std::shared_ptr<FileBitmap> bitmap(new FileBitmap);
-  bitmap->fd_ = file.fd;
-  file.fd = -1;
+  bitmap->fd_ = fd;
+  bitmap->watch_ = watch.fd;
+  watch.fd = -1;
+  fd = -1;
   bitmap->opened_ = info;
   bitmap->width_ = width;
   bitmap->height_ = height;
@@ -158,6 +168,10 @@ const QImage* PictureAccess::Image(const Picture& p) {
     }
   }
   return p.data_->fromFile.isNull() ? nullptr : &p.data_->fromFile;
+}
+
+bool PictureAccess::StillWhole(const Picture& p) {
+  return !p.data_ || !p.data_->file || p.data_->file->Unchanged();
 }
 
 PixelRows PictureAccess::Rows(const Picture& p) {

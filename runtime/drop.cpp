@@ -1,18 +1,47 @@
 // Drops from other programs onto a window: files from a file manager, as local paths.
 #include <QDropEvent>
 #include <QMimeData>
+#include <QSysInfo>
 #include <QUrl>
 
 #include "runtime/forms.h"
+#include "runtime/internal/decoder.h"
 #include "runtime/internal/detail.h"
 
 namespace rt {
 
 namespace {
 
+// The file links of a text/uri-list, read as bytes: QUrl turns a name's bytes that are not
+// UTF-8 into replacement characters, and then the name names no file. False for anything but
+// local files.
+bool FilesOfUriList(const QByteArray& list, std::vector<std::string>& files) {
+  for (QByteArray line : list.split('\n')) {
+    line = line.trimmed();
+    if (line.isEmpty() || line.startsWith('#')) continue;
+    if (!line.startsWith("file:")) return false;  // a web address, or another computer's
+    QByteArray rest = line.mid(5);
+    if (rest.startsWith("//")) {
+      const qsizetype slash = rest.indexOf('/', 2);
+      const QByteArray host = rest.mid(2, slash < 0 ? -1 : slash - 2);
+      // A file on this computer names no host, or itself.
+      if (!host.isEmpty() && host != "localhost" && host != QSysInfo::machineHostName().toUtf8())
+        return false;
+      rest = slash < 0 ? QByteArray("/") : rest.mid(slash);
+    }
+    files.push_back(QByteArray::fromPercentEncoding(rest).toStdString());
+  }
+  return !files.empty();
+}
+
 DataObject DataOf(const QMimeData* mime) {
   DataObject data;
   if (!mime || !mime->hasUrls()) return data;
+  // The name as the bytes the file manager gave, UTF-8 or not.
+  if (mime->hasFormat(QStringLiteral("text/uri-list"))) {
+    if (!FilesOfUriList(mime->data(QStringLiteral("text/uri-list")), data.Files)) return {};
+    return data;
+  }
   for (const QUrl& url : mime->urls()) {
     // A remote file, or a link to a web page, is no file here.
     if (!url.isLocalFile()) return {};
@@ -47,6 +76,11 @@ class DropFilter final : public QObject {
     auto* drop = static_cast<QDropEvent*>(e);
     const auto& f = detail::FormAccess::Impl(form_);
     if (watched != f.window || !f.client) return false;
+    // While a picture is read, the window takes none: the one being read goes first.
+    if (detail::WaitingForDecoder()) {
+      drop->ignore();
+      return true;
+    }
     const QPoint at = f.client->mapFrom(f.window, drop->position().toPoint());
     const int x = at.x() * TwipsPerPixel, y = at.y() * TwipsPerPixel;
     // Read once, as the drag enters: over X the drop's own data may no longer be offered by

@@ -182,6 +182,20 @@ class PictureBox : public Control {
                     double x2, double y2, double w2, double h2);
 };
 
+// Drawing that shows all at once or not at all: while one lives, PaintPicture draws into copies
+// of the boxes' drawings, and Commit puts them all in place, once every picture drawn is still
+// whole (a file read as it is drawn unchanged since it was taken); left without Commit, or when
+// Commit raises Error 481, every box keeps what it showed. Drawing after Commit lands at once.
+// One at a time.
+class PaintBatch {
+ public:
+  PaintBatch();
+  ~PaintBatch();
+  PaintBatch(const PaintBatch&) = delete;
+  PaintBatch& operator=(const PaintBatch&) = delete;
+  void Commit();
+};
+
 class Label : public Control {
  public:
   Label(Form& form, std::string name, int index = -1, Control* container = nullptr);

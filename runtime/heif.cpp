@@ -3,17 +3,18 @@
 
 #include <libheif/heif.h>
 
+#include <QTransform>
 #include <QtGlobal>
 
 #include <climits>
 #include <cstdint>
 #include <memory>
 
+#include "runtime/internal/complete.h"
+
 namespace rt::detail {
 
-namespace {
-
-void InitOnce() {
+void InitHeif() {
   // Never undone: the built-in decoders live as long as the program.
   static const bool done = [] {
     heif_init(nullptr);
@@ -21,6 +22,8 @@ void InitOnce() {
   }();
   static_cast<void>(done);
 }
+
+namespace {
 
 struct ContextFree {
   void operator()(heif_context* c) const { heif_context_free(c); }
@@ -41,10 +44,17 @@ bool IsHeif(const QByteArray& data) {
          heif_filetype_no;
 }
 
-// The primary picture's handle, read from the boxes alone; nothing is decoded yet.
-HeifResult Open(const QByteArray& data, Context& context, Handle& handle) {
+// The primary picture's handle, read from the boxes alone; nothing is decoded yet. Every size
+// the boxes declare is checked first, as libheif takes the primary picture's own for the
+// canvas of a grid or an overlay and allocates what a grid's canvas says.
+HeifResult Open(const QByteArray& data, long long maxPixels, Context& context, Handle& handle,
+                HeifFacts& facts) {
   if (!IsHeif(data)) return HeifResult::NotHandled;
-  InitOnce();
+  if (!HeifWithinLimit(
+          Bytes(reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size())),
+          maxPixels, &facts))
+    return HeifResult::Damaged;
+  InitHeif();
   context.reset(heif_context_alloc());
   if (!context) return HeifResult::TooLarge;
   // Tiles one after another on this thread: a pool of our own would need threads that a
@@ -77,12 +87,34 @@ void ToQtOrder(std::uint8_t* rows, int stride, int width, int height, bool alpha
 
 void ReleaseImage(void* image) { heif_image_release(static_cast<heif_image*>(image)); }
 
+// The turns and mirrors the file asks for, in its order, where libheif 1.15 refuses them (a
+// mirror of a picture of more than 8 bits in AV1).
+QImage Transformed(QImage image, const HeifFacts& facts) {
+  for (const HeifFacts::Step& step : facts.steps) {
+    if (step.kind == 'r' && step.value)
+      image = image.transformed(QTransform().rotate(-90.0 * step.value));
+    else if (step.kind == 'm') image = image.mirrored(step.value == 1, step.value == 0);
+    if (image.isNull()) break;
+  }
+  return image;
+}
+
+bool OwnStepsWillDo(const HeifFacts& facts) {
+  bool any = false;
+  for (const HeifFacts::Step& step : facts.steps) {
+    if (step.kind == 'c') return false;  // a crop is libheif's to make
+    any = true;
+  }
+  return any;
+}
+
 }  // namespace
 
-HeifResult HeifSize(const QByteArray& data, QSize& size) {
+HeifResult HeifSize(const QByteArray& data, long long maxPixels, QSize& size) {
   Context context;
   Handle handle;
-  const HeifResult opened = Open(data, context, handle);
+  HeifFacts facts;
+  const HeifResult opened = Open(data, maxPixels, context, handle, facts);
   if (opened == HeifResult::Decoded)
     size = QSize(heif_image_handle_get_width(handle.get()),
                  heif_image_handle_get_height(handle.get()));
@@ -93,7 +125,8 @@ HeifResult DecodeHeif(const QByteArray& data, long long maxPixels, QImage& image
   image = QImage();
   Context context;
   Handle handle;
-  const HeifResult opened = Open(data, context, handle);
+  HeifFacts facts;
+  const HeifResult opened = Open(data, maxPixels, context, handle, facts);
   if (opened != HeifResult::Decoded) return opened;
   const int width = heif_image_handle_get_width(handle.get());
   const int height = heif_image_handle_get_height(handle.get());
@@ -113,31 +146,45 @@ HeifResult DecodeHeif(const QByteArray& data, long long maxPixels, QImage& image
     options->decoder_id = "aom";
 
   heif_image* decoded = nullptr;
-  if (heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
-                        options.get())
-              .code != heif_error_Ok ||
-      !decoded) {
+  heif_error error = heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB,
+                                       heif_chroma_interleaved_RGBA, options.get());
+  bool own = false;
+  if (error.code == heif_error_Unsupported_feature && OwnStepsWillDo(facts)) {
+    if (decoded) heif_image_release(decoded);
+    decoded = nullptr;
+    options->ignore_transformations = 1;
+    own = true;
+    error = heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB,
+                              heif_chroma_interleaved_RGBA, options.get());
+  }
+  if (error.code != heif_error_Ok || !decoded) {
     if (decoded) heif_image_release(decoded);
     return HeifResult::Damaged;
   }
+  // Decoded as stored, the picture has the canvas's own size, a quarter turn from the upright.
+  bool turned = false;
+  if (own)
+    for (const HeifFacts::Step& step : facts.steps) turned ^= step.kind == 'r' && (step.value & 1);
+  const int storedWidth = turned ? height : width, storedHeight = turned ? width : height;
   int stride = 0;
   std::uint8_t* rows = heif_image_get_plane(decoded, heif_channel_interleaved, &stride);
-  if (!rows || heif_image_get_width(decoded, heif_channel_interleaved) != width ||
-      heif_image_get_height(decoded, heif_channel_interleaved) != height ||
+  if (!rows || heif_image_get_width(decoded, heif_channel_interleaved) != storedWidth ||
+      heif_image_get_height(decoded, heif_channel_interleaved) != storedHeight ||
       heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved) != 8 ||
-      stride < 4 * width || stride % 4 != 0) {
+      stride < 4 * storedWidth || stride % 4 != 0) {
     heif_image_release(decoded);
     return HeifResult::Damaged;
   }
-  ToQtOrder(rows, stride, width, height, alpha);
-  image = QImage(rows, width, height, stride,
+  ToQtOrder(rows, stride, storedWidth, storedHeight, alpha);
+  image = QImage(rows, storedWidth, storedHeight, stride,
                  alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32, ReleaseImage,
                  decoded);
   if (image.isNull()) {
     heif_image_release(decoded);
     return HeifResult::TooLarge;
   }
-  return HeifResult::Decoded;
+  if (own) image = Transformed(std::move(image), facts);
+  return image.isNull() ? HeifResult::TooLarge : HeifResult::Decoded;
 }
 
 }  // namespace rt::detail

@@ -166,6 +166,26 @@ JpegResult Decode(const QByteArray& data, long long maxBytes, QImage* out, int* 
 
 }  // namespace
 
+// The header alone: only plain data in this frame, as in Decode.
+QSize JpegSize(const QByteArray& data) {
+  jpeg_decompress_struct info;
+  ErrorManager error;
+  info.err = jpeg_std_error(&error.base);
+  error.base.error_exit = OnError;
+  error.base.emit_message = OnMessage;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&info);
+    return QSize();
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
+               static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&info, TRUE);
+  const QSize size(int(info.image_width), int(info.image_height));
+  jpeg_destroy_decompress(&info);
+  return size;
+}
+
 JpegResult DecodeJpeg(const QByteArray& data, long long maxBytes, QImage& image, QSize atLeast,
                       QSize* fullSize) {
   int orientation = 1, w = 0, h = 0;

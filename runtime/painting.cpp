@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <new>
+#include <vector>
 
 #include "runtime/internal/detail.h"
 
@@ -231,6 +233,50 @@ namespace rt {
 
 using detail::ControlImpl;
 
+namespace {
+
+struct Batch {
+  std::map<ControlImpl*, QImage> drawings;  // the copies drawn into, by box
+  std::vector<rt::Picture> pictures;        // what was drawn from
+};
+Batch* batch = nullptr;
+
+// Where a drawing of this box goes: its own persistent drawing, or the batch's copy of it.
+QImage& Target(ControlImpl& s, const rt::Picture& from) {
+  if (!batch) return s.image;
+  batch->pictures.push_back(from);
+  auto [at, fresh] = batch->drawings.try_emplace(&s, s.image);
+  if (fresh) at->second.detach();
+  return at->second;
+}
+void Changed(ControlImpl& s) {
+  if (!batch) s.widget->update();
+}
+
+}  // namespace
+
+PaintBatch::PaintBatch() {
+  if (batch) throw std::logic_error("one PaintBatch at a time");
+  batch = new Batch;
+}
+
+PaintBatch::~PaintBatch() {
+  delete batch;
+  batch = nullptr;
+}
+
+void PaintBatch::Commit() {
+  for (const rt::Picture& p : batch->pictures)
+    if (!detail::PictureAccess::StillWhole(p)) throw Error(errInvalidPicture, "Invalid picture");
+  for (auto& [s, image] : batch->drawings) {
+    s->image = std::move(image);
+    s->widget->update();
+  }
+  // Drawing after the commit lands at once, as without a batch.
+  delete batch;
+  batch = nullptr;
+}
+
 void PictureBox::SetPicture(const rt::Picture& picture) {
   ControlImpl& s = impl();
   s.picture = picture;
@@ -277,11 +323,12 @@ void PictureBox::PaintPicture(const rt::Picture& picture, int x1, int y1) {
   ControlImpl& s = impl();
   const QImage* img = detail::PictureAccess::Image(picture);
   if (!img) throw Error(errInvalidPicture, "Invalid picture");
-  if (!s.image.isNull()) {
-    QPainter p(&s.image);
+  QImage& target = Target(s, picture);
+  if (!target.isNull()) {
+    QPainter p(&target);
     p.drawImage(QPointF(x1 / double(TwipsPerPixel), y1 / double(TwipsPerPixel)), *img);
   }
-  s.widget->update();
+  Changed(s);
 }
 
 void PictureBox::PaintPicture(const rt::Picture& picture, double x1, double y1, double w1,
@@ -318,7 +365,8 @@ void PictureBox::PaintPicture(const rt::Picture& picture, double x1, double y1, 
                  QPoint(qRound(r.right() * dpr) - 1, qRound(r.bottom() * dpr) - 1));
   };
   const QRect devTarget = device(target);
-  if (devTarget.isEmpty() || s.image.isNull()) return;
+  QImage& drawing = Target(s, picture);
+  if (devTarget.isEmpty() || drawing.isNull()) return;
   // Area-averaged scaling of the whole pixels the rectangle touches, placed where they fall
   // and clipped to what it covers: a large photo cut small stays smooth, a tiny one exact.
   const QRect whole = inside.toAlignedRect() & QRect(0, 0, rows.width, rows.height);
@@ -327,18 +375,18 @@ void PictureBox::PaintPicture(const rt::Picture& picture, double x1, double y1, 
                     whole.width() * sx, whole.height() * sy));
   if (devWhole.isEmpty()) return;
   // Only what shows is computed, read straight from the picture's rows.
-  const QRect shown = devTarget & devWhole & s.image.rect();
+  const QRect shown = devTarget & devWhole & drawing.rect();
   if (shown.isEmpty()) return;
   const QImage piece =
       detail::AreaAverage(rows, whole, devWhole.size(), shown.translated(-devWhole.topLeft()));
   if (piece.isNull()) return;
   {
-    QPainter p(&s.image);
+    QPainter p(&drawing);
     p.resetTransform();
     p.scale(1.0 / dpr, 1.0 / dpr);
     p.drawImage(shown.topLeft(), piece);
   }
-  s.widget->update();
+  Changed(s);
 }
 
 }  // namespace rt

@@ -1,22 +1,21 @@
 // Loading pictures by content and writing them as 24-bit bitmaps.
 #include "runtime/picture.h"
 
-#include <QBuffer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <system_error>
 
 #include "runtime/internal/bitmap.h"
 #include "runtime/internal/byte_order.h"
-#include "runtime/internal/complete.h"
+#include "runtime/internal/decoder.h"
 #include "runtime/internal/detail.h"
-#include "runtime/internal/heif.h"
-#include "runtime/internal/jpeg.h"
 #include "runtime/internal/replace.h"
 
 namespace rt {
@@ -45,84 +44,58 @@ Picture LoadPicture() { return Picture(); }
 
 namespace {
 
-// A bigger file is not read into memory at all. Room for a bitmap of any picture within the
-// limit at up to 32 bits a pixel (the kept one has 24), with headers and palette, and for a
-// phone's video appended to a photo.
+// A bigger file is not read at all. Room for a bitmap of any picture within the limit at up to
+// 32 bits a pixel (the kept one has 24), with headers and palette, and for a phone's video
+// appended to a photo.
 constexpr std::uintmax_t MaxFileBytes = 4 * MaxPicturePixels + (64 << 20);
 
 bool WithinLimit(qint64 width, qint64 height) {
   return width > 0 && height > 0 && width <= MaxPicturePixels / height;
 }
 
-Picture Load(const std::string& path, QSize atLeast) {
-  std::error_code ec;
-  const std::filesystem::path file(path);
-  if (path.empty() || !std::filesystem::exists(file, ec))
-    throw Error(errFileNotFound, "File not found");
-  // A directory, a FIFO or a device would fail or block: only regular files are pictures.
-  if (!std::filesystem::is_regular_file(file, ec))
-    throw Error(errPathFileAccess, "Path/File access error");
-  if (std::filesystem::file_size(file, ec) > MaxFileBytes || ec)
-    throw Error(errInvalidPicture, "Invalid picture");
-  const long long maxBytes = static_cast<long long>(QImageReader::allocationLimit()) << 20;
-  if (Picture own = detail::LoadOwnBitmap(path, maxBytes); !own.IsEmpty()) return own;
-  QFile in(QString::fromStdString(path));
-  if (!in.open(QIODevice::ReadOnly)) throw Error(errPathFileAccess, "Path/File access error");
-  QByteArray data = in.readAll();  // its size is known and bounded above
-  in.close();
-  if (data.isEmpty()) throw Error(errInvalidPicture, "Invalid picture");
-  QImage image;
-  QSize fullSize;
-  detail::JpegResult jpeg = detail::JpegResult::NotHandled;
-  if (data.startsWith("\xFF\xD8"))
-    jpeg = detail::DecodeJpeg(data, MaxPicturePixels * 4, image, atLeast, &fullSize);
-  if (jpeg == detail::JpegResult::Damaged || jpeg == detail::JpegResult::TooLarge)
-    throw Error(errInvalidPicture, "Invalid picture");
-  detail::HeifResult heif = detail::HeifResult::NotHandled;
-  if (jpeg == detail::JpegResult::NotHandled)
-    heif = detail::DecodeHeif(data, MaxPicturePixels, image);
-  if (heif == detail::HeifResult::Damaged || heif == detail::HeifResult::TooLarge)
-    throw Error(errInvalidPicture, "Invalid picture");
-  if (jpeg == detail::JpegResult::NotHandled && heif == detail::HeifResult::NotHandled) {
-    if (!detail::PictureComplete(detail::Bytes(
-            reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size()))))
-      throw Error(errInvalidPicture, "Invalid picture");
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    // Upright as every viewer shows a photo, whatever way the camera was held.
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (size.height() < 0) size.setHeight(-size.height());  // a bitmap stored top row first
-    if (size.isValid() && !WithinLimit(size.width(), size.height()))
-      throw Error(errInvalidPicture, "Invalid picture");
-    // Filled before the reader draws into it, which it does when size and format match:
-    // pixels a run-length bitmap jumps over are the first colour, never memory contents.
-    const QImage::Format format = reader.imageFormat();
-    if (size.isValid() && format != QImage::Format_Invalid) {
-      image = QImage(size, format);
-      if (image.isNull()) throw Error(errInvalidPicture, "Invalid picture");
-      image.fill(0);
-    }
-    if (!reader.read(&image)) image = QImage();
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
   }
-  data.clear();
-  if (image.isNull() || !WithinLimit(image.width(), image.height()))
+};
+
+Picture Load(const std::string& path, QSize atLeast) {
+  if (path.empty()) throw Error(errFileNotFound, "File not found");
+  // Opened once, without waiting: a FIFO, a device or a directory put at the path, even in the
+  // moment after a check, is refused rather than waited on, and only that file is read.
+  Descriptor file;
+  file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (file.fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) throw Error(errFileNotFound, "File not found");
+    throw Error(errPathFileAccess, "Path/File access error");
+  }
+  struct stat info {};
+  if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
+    throw Error(errPathFileAccess, "Path/File access error");
+  if (info.st_size <= 0 || std::uintmax_t(info.st_size) > MaxFileBytes)
     throw Error(errInvalidPicture, "Invalid picture");
-  // One pixel format for every picture, so that cutting and saving never copy it whole.
-  if (image.format() != QImage::Format_RGB32)
-    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                          : QImage::Format_RGB32);
+  const long long maxBytes = MaxPicturePixels * 4;
+  if (Picture own = detail::LoadOwnBitmap(file.fd, info, maxBytes); !own.IsEmpty()) return own;
+  QSize fullSize;
+  QImage image = detail::DecodeOutside(file.fd, atLeast, fullSize);
   // The file's own resolution is ignored: a picture's size is its pixels at 96 per inch.
-  image.setDevicePixelRatio(1.0);
-  if (fullSize.isEmpty()) fullSize = image.size();
   return detail::PictureAccess::Make(std::move(image), QSizeF(fullSize));
 }
 
 }  // namespace
 
 Picture LoadPicture(const std::string& path) { return Load(path, QSize()); }
+
+Picture LoadShippedPicture(const std::string& path) {
+  QImageReader reader(QString::fromStdString(path));
+  QImage image = reader.read();
+  if (image.isNull()) throw Error(errInvalidPicture, "Invalid picture");
+  image.setDevicePixelRatio(1.0);
+  return detail::PictureAccess::Make(std::move(image));
+}
+
+void UsePictureDecoder(const std::string& program) { detail::SetDecoderProgram(program); }
 
 Picture LoadPicture(const std::string& path, int drawnWidth, int drawnHeight) {
   // On the screen of the highest pixel ratio, so that no screen shows a reduced decode.

@@ -36,12 +36,20 @@ inline constexpr long long MaxPicturePixels = 1LL << 28;
 
 // No picture, as LoadPicture() without a path.
 Picture LoadPicture();
-// By content, not by name. Raises Error (53 file not found, 481 invalid picture).
+// By content, not by name, in the decoder process (every file but one in the game's own bitmap
+// layout, whose rows are read as they are cut): a decoder's crash, hang or blow-up is an
+// invalid picture, never the game's. Raises Error (53 file not found, 75 not a regular file,
+// 481 invalid picture).
 Picture LoadPicture(const std::string& path);
 // For drawing only, never to be saved: a picture that will be drawn no larger than drawnWidth
 // x drawnHeight twips may be decoded smaller, keeping at least the screen's pixels for that
 // size. Width and Height still give the whole picture's size.
 Picture LoadPicture(const std::string& path, int drawnWidth, int drawnHeight);
+// A picture the game ships with, read in the game's own process by Qt's readers: its own files,
+// not the player's. Raises Error 481 when it cannot be read.
+Picture LoadShippedPicture(const std::string& path);
+// The decoder program, where the installed layout puts it; by default beside the program.
+void UsePictureDecoder(const std::string& program);
 // Writes a 24-bit Windows bitmap; replaces the file only once the whole new one is written,
 // so a failed write leaves the old file as it was. What stands at the path is replaced, never
 // written through: a symbolic link there is replaced, its target untouched. Raises Error 75

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <new>
 
 #include "runtime/internal/detail.h"
 #include "runtime/internal/seams.h"
@@ -168,7 +169,18 @@ class Application final : public QApplication {
  public:
   using QApplication::QApplication;
 
+  // Memory that runs out in the middle of an event (a click that opens the dialog, a drop, a
+  // repaint) ends that event, not the program: the game carries on as if it had not happened.
   bool notify(QObject* receiver, QEvent* e) override {
+    try {
+      return Route(receiver, e);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+
+ private:
+  bool Route(QObject* receiver, QEvent* e) {
     switch (e->type()) {
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
@@ -179,10 +191,8 @@ class Application final : public QApplication {
         }
         // A key handed on after the screen reader's answer, ours or Qt's bridge's.
         if (e->type() == QEvent::KeyPress) {
-          ++handingOn_;
-          const bool done = QApplication::notify(receiver, e);
-          --handingOn_;
-          return done;
+          const HandingOn mark(handingOn_);
+          return QApplication::notify(receiver, e);
         }
         break;
       case QEvent::ShortcutOverride:
@@ -199,7 +209,13 @@ class Application final : public QApplication {
     return QApplication::notify(receiver, e);
   }
 
- private:
+  // Counts the keys being handed on, also when the handling ends in an exception.
+  struct HandingOn {
+    explicit HandingOn(int& count) : n(count) { ++n; }
+    ~HandingOn() { --n; }
+    int& n;
+  };
+
   KeyHolder keys_;
   int handingOn_ = 0;
 };

@@ -30,11 +30,16 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 corpus=$scratch/corpus
 mkdir "$corpus"
 tests/fuzz/make-corpus.sh "$corpus"
-echo "Fuzzing the picture loader for a minute..."
+echo "Fuzzing the picture loader, through the decoder process, for a minute and a half..."
+# Each input starts a decoder, a few dozen a second under the sanitizers: the whole fixtures
+# and the hostile files are the seeds, and the fuzzer makes the cut and flipped ones itself.
+seeds=$scratch/seeds
+mkdir "$seeds"
+cp tests/data/cells* tests/data/hostile/* tests/fuzz/regressions/* "$seeds/"
 # With the game's own picture-size limit a single input may decode to a gigabyte and be kept
 # and loaded again: room for that in time and memory.
-if ! QT_QPA_PLATFORM=offscreen build-san/picture_fuzz -max_total_time=60 -timeout=120 \
-    -rss_limit_mb=8192 -artifact_prefix=build-san/ "$corpus" >build-san/fuzz.log 2>&1; then
+if ! QT_QPA_PLATFORM=offscreen build-san/picture_fuzz -max_total_time=90 -timeout=120 \
+    -rss_limit_mb=8192 -artifact_prefix=build-san/ "$seeds" >build-san/fuzz.log 2>&1; then
   tail -n 60 build-san/fuzz.log
   echo "The fuzzer found a failure: see build-san/crash-* and build-san/fuzz.log"
   exit 1
@@ -44,6 +49,14 @@ if ! build-san/complete_fuzz -max_total_time=30 -artifact_prefix=build-san/ "$co
     >build-san/complete-fuzz.log 2>&1; then
   tail -n 60 build-san/complete-fuzz.log
   echo "The fuzzer found a failure in the picture checks: see build-san/crash-*"
+  exit 1
+fi
+# The game's reading of the decoder's answers, from nothing: a message and a memfd.
+mkdir "$scratch/answers"
+if ! build-san/protocol_fuzz -max_total_time=15 -artifact_prefix=build-san/ "$scratch/answers" \
+    >build-san/protocol-fuzz.log 2>&1; then
+  tail -n 60 build-san/protocol-fuzz.log
+  echo "The fuzzer found a failure in the reading of the decoder's answers: see build-san/crash-*"
   exit 1
 fi
 
@@ -80,8 +93,8 @@ for ((i = 0; i < shards; i++)); do
   pids+=($!)
 done
 QT_QPA_PLATFORM=offscreen QT_ENABLE_REGEXP_JIT=0 "${memcheck[@]}" build-test/picture_fuzz_replay \
-  tests/fuzz/regressions/*
-"${memcheck[@]}" build-test/complete_fuzz_replay tests/fuzz/regressions/*
+  tests/fuzz/regressions/* tests/data/hostile/*
+"${memcheck[@]}" build-test/complete_fuzz_replay tests/fuzz/regressions/* tests/data/hostile/*
 # The kept picture cut short as it is read, and saves killed without unnamed files.
 LD_PRELOAD=$PWD/build-test/tests/libfile_faults.so QT_QPA_PLATFORM=offscreen QT_ENABLE_REGEXP_JIT=0 \
   "${memcheck[@]}" build-test/kept_test

@@ -41,6 +41,7 @@ try:
     # The accessibility bus is up before the program asks for it.
     pyatspi.Registry.getDesktop(0)
     shutil.copy(program, folder)
+    shutil.copy(os.path.join(os.path.dirname(program), "tavro-puzzle-decoder"), folder)
     shutil.copy(os.path.join(assets, "Dove.jpg"), folder)  # tiles wearing picture pieces
     app = subprocess.Popen([os.path.join(folder, os.path.basename(program))], env=env)
 

@@ -11,6 +11,7 @@ runs=${3:-6}
 x_temp work
 x_start
 cp "$program" "$work/tavro-puzzle"
+cp "$(dirname "$program")/tavro-puzzle-decoder" "$work/"  # it decodes every picture
 cp "$assets/Dove.jpg" "$work/"  # the picture it ships with, as installed
 home=$work/home
 mkdir -p "$home/Pictures" "$home/run"

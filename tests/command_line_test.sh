@@ -122,6 +122,33 @@ PY
   timeout 60 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$(cat "$work/fake")" "$program" \
     >"$out" 2>"$err"; status=$?
   one_line "a display that closes during the start" 1
+
+  # A server that takes every connection and never says a word, as a stopped X server or a
+  # stale socket does: the display check gives up after its 4 s. The thing tested is that
+  # time, so the run has a bound: 10 s, generous for a busy machine.
+  python3 - "$work/silent" <<'PY' &
+import os, socket, sys, time
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+for n in range(6000, 7000):
+    try:
+        s.bind(f"\0/tmp/.X11-unix/X{n}")
+        break
+    except OSError:
+        pass
+s.listen(16)
+with open(sys.argv[1] + ".tmp", "w") as f:
+    f.write(str(n))
+os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+held = []
+while True:
+    held.append(s.accept()[0])
+PY
+  silent=$!
+  x_at_exit "kill $silent 2>/dev/null"
+  for _ in $(seq 50); do [ -s "$work/silent" ] && break; sleep 0.1; done
+  timeout 10 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$(cat "$work/silent")" "$program" \
+    >"$out" 2>"$err"; status=$?
+  one_line "a display that never answers" 1
 else
   echo "command_line_test: Xvfb, xauth or python3 missing: the refused and closing displays are not tried"
 fi

@@ -11,6 +11,7 @@ fail() { echo "dialog_test: $*"; failed=1; }
 
 x_start
 cp "$program" "$work/tavro-puzzle"
+cp "$(dirname "$program")/tavro-puzzle-decoder" "$work/"  # it decodes every picture
 
 check() {  # theme, the dialog's expected window role
   local theme=$1 role=$2

@@ -62,6 +62,9 @@ class Desktop {
   void Launch(bool withDefaultPicture = false, const QStringList& arguments = {}) {
     const QString exe = folder_.filePath("tavro-puzzle");
     QFile::copy(TAVRO_EXE, exe);
+    // The picture decoder goes with the program, as it is installed.
+    QFile::copy(QFileInfo(TAVRO_EXE).dir().filePath("tavro-puzzle-decoder"),
+                folder_.filePath("tavro-puzzle-decoder"));
     if (withDefaultPicture) QFile::copy(TAVRO_ASSETS "/Dove.jpg", folder_.filePath("Dove.jpg"));
     QProcessEnvironment env = x_.Environment();
     env.insert("QT_QPA_PLATFORM", "xcb");

@@ -20,6 +20,7 @@ build=$work/build
 cmake -S "$source" -B "$build" -DBUILD_TESTING=OFF -DTAVRO_BENCH=OFF >"$work/configure.log" 2>&1 ||
   { cat "$work/configure.log"; fail "could not configure a build folder"; }
 cp "$program" "$build/tavro-puzzle"
+cp "$(dirname "$program")/tavro-puzzle-decoder" "$build/tavro-puzzle-decoder"
 # What the build makes besides the program: the translations, the translated desktop entry,
 # metainfo and manual pages.
 cmake --build "$build" --target tavro-puzzle_lrelease tavro_desktop_files >"$work/build.log" 2>&1 ||
@@ -31,7 +32,7 @@ mkdir -p "$prefix/share/applications"
 echo '[Desktop Entry]' >"$prefix/share/applications/player.desktop"
 id=org.tavropuzzle.TavroPuzzle
 cmake --install "$build" --prefix "$prefix" >/dev/null
-files=(lib/tavro-puzzle/tavro-puzzle lib/tavro-puzzle/Dove.jpg lib/tavro-puzzle/about-art.gif
+files=(lib/tavro-puzzle/tavro-puzzle lib/tavro-puzzle/tavro-puzzle-decoder lib/tavro-puzzle/Dove.jpg lib/tavro-puzzle/about-art.gif
        lib/tavro-puzzle/about-emblem.bmp share/applications/$id.desktop
        share/metainfo/$id.metainfo.xml share/man/man6/tavro-puzzle.6
        share/icons/hicolor/scalable/apps/$id.svg share/doc/tavro-puzzle/LICENSE)

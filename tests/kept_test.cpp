@@ -4,10 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <dlfcn.h>
+#include <functional>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,6 +20,7 @@
 #include "picture/kept.h"
 #include "runtime/basic.h"
 #include "runtime/files.h"
+#include "runtime/internal/decoder.h"
 #include "runtime/picture.h"
 #include "runtime/testing/qt_testing.h"
 #include "runtime/testing/testing.h"
@@ -73,7 +77,16 @@ class AsPlayer {
 
 class KeptPicture : public ::testing::Test {
  protected:
-  KeptPicture() { chmod(QFile::encodeName(data.path()).constData(), 0777); }
+  KeptPicture() {
+    chmod(QFile::encodeName(data.path()).constData(), 0777);
+    // The player the tests become must be able to start the decoder, as from an install; the
+    // build folder may lie in a folder only its owner may enter (the package build's does).
+    chmod(QFile::encodeName(decoderFolder.path()).constData(), 0755);
+    const QString copy = decoderFolder.filePath("tavro-puzzle-decoder");
+    QFile::copy(QString::fromStdString(realDecoder), copy);
+    rt::UsePictureDecoder(copy.toStdString());
+  }
+  ~KeptPicture() override { rt::UsePictureDecoder(realDecoder); }
   QString DataKept() const { return data.filePath("tavro-puzzle/Dove.jpg"); }
   void Pick(GameFixture& game, const QString& path) {
     game.host.openAnswers.push_back(path.toStdString());
@@ -81,6 +94,8 @@ class KeptPicture : public ::testing::Test {
   }
   QTemporaryDir data;
   QTemporaryDir pictures;
+  QTemporaryDir decoderFolder;
+  const std::string realDecoder = rt::detail::DecoderProgram();
   ScopedEnv xdg{"XDG_DATA_HOME", data.path().toLocal8Bit()};
 };
 
@@ -179,19 +194,74 @@ TEST_F(KeptPicture, APickedBitmapThatCannotBeReadWholeLeavesTheKeptOneAsItWas) {
   WriteKept(kept, 64, 64, Qt::yellow);
   const QByteArray before = Bytes(kept);
   const QString picked = pictures.filePath("download.bmp");
+  ASSERT_TRUE(PuzzleTestAccess::LoadPuzzlePicture(game.main, kept.toStdString(), false));
   for (const char* fault : {"TAVRO_FAULT_SHRINK", "TAVRO_FAULT_EIO"}) {
     SCOPED_TRACE(fault);
     WriteKept(picked, 300, 200, Qt::blue);
     const qint64 whole = QFileInfo(picked).size();
+    const QImage cells = GrabClient(game.main);
     {
       ScopedEnv faulty(fault, picked.toLocal8Bit());
       EXPECT_FALSE(PuzzleTestAccess::LoadPuzzlePicture(game.main, picked.toStdString(), true));
     }
+    // The rows the fault let through are in no cell: all of the picture or none of it.
+    EXPECT_EQ(GrabClient(game.main), cells);
     if (std::string(fault) == "TAVRO_FAULT_SHRINK")
       EXPECT_EQ(QFileInfo(picked).size(), whole / 2) << "the fault never came";
     else EXPECT_TRUE(PuzzleTestAccess::LoadPuzzlePicture(game.main, picked.toStdString(), false));
     EXPECT_EQ(Bytes(kept), before);
     EXPECT_EQ(Entries(game.AppDir()), QStringList{"Dove.jpg"});
+  }
+}
+
+// Another program saves over a picture while the game reads it, on a file system whose times
+// count whole seconds, so that neither size nor time changes: in the game's own layout (read
+// in the game as it is cut) and in any other (read by the decoder). Twenty rounds each: the
+// load fails, every cell keeps what it showed and the kept picture stays; the same pick
+// without the rewrite loads. Before, a mix of the two pictures could be shown and kept.
+TEST_F(KeptPicture, APictureRewrittenWhileReadIsNeverShownOrKeptMixed) {
+  ASSERT_TRUE(FaultsPreloaded()) << "run with LD_PRELOAD=<build>/tests/libfile_faults.so";
+  GameFixture game(true);
+  game.Start();
+  const QString kept = game.appDir.filePath("Dove.jpg");
+  WriteKept(kept, 64, 64, Qt::yellow);
+  ASSERT_TRUE(PuzzleTestAccess::LoadPuzzlePicture(game.main, kept.toStdString(), false));
+  const QByteArray before = Bytes(kept);
+  const QImage cells = GrabClient(game.main);
+  struct Row {
+    const char* name;
+    std::function<void(const QString&, QColor)> write;
+  };
+  const std::vector<Row> rows = {
+      {"the game's own layout", [](const QString& p, QColor c) { WriteKept(p, 400, 300, c); }},
+      {"an uncompressed TIFF, through the decoder",
+       [](const QString& p, QColor c) {
+         QImage image(400, 300, QImage::Format_RGB32);
+         image.fill(c);
+         ASSERT_TRUE(image.save(p, "TIFF"));
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QString picked;
+    for (int round = 0; round < 20; ++round) {
+      // Names of their own each round: the fault is armed once for each pair it is given.
+      picked = pictures.filePath(QStringLiteral("picked-%1").arg(round));
+      const QString other = pictures.filePath(QStringLiteral("other-%1").arg(round));
+      r.write(picked, Qt::blue);
+      r.write(other, Qt::red);
+      ASSERT_EQ(QFileInfo(picked).size(), QFileInfo(other).size());
+      {
+        ScopedEnv rewrite("TAVRO_FAULT_REWRITE", (picked + ":" + other).toLocal8Bit());
+        EXPECT_FALSE(PuzzleTestAccess::LoadPuzzlePicture(game.main, picked.toStdString(), true));
+      }
+      ASSERT_EQ(Bytes(picked), Bytes(other)) << "the rewrite never came";
+      EXPECT_EQ(GrabClient(game.main), cells);
+      EXPECT_EQ(Bytes(kept), before);
+    }
+    EXPECT_TRUE(PuzzleTestAccess::LoadPuzzlePicture(game.main, picked.toStdString(), false));
+    EXPECT_NE(GrabClient(game.main), cells);
+    ASSERT_TRUE(PuzzleTestAccess::LoadPuzzlePicture(game.main, kept.toStdString(), false));
   }
 }
 

@@ -139,6 +139,7 @@ def main():
     game_dir = os.path.join(work, "game")
     os.makedirs(game_dir)
     shutil.copy(program, game_dir)
+    shutil.copy(os.path.join(os.path.dirname(program), "tavro-puzzle-decoder"), game_dir)
     shutil.copy(os.path.join(assets, "Dove.jpg"), game_dir)
     shutil.copytree(translations, os.path.join(game_dir, "translations"))
     pictures = os.path.join(env["HOME"], "Pictures")

@@ -19,7 +19,9 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <map>
@@ -27,9 +29,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "runtime/basic.h"
+#include "runtime/internal/decoder.h"
 #include "runtime/picture.h"
 #include "runtime/testing/qt_testing.h"
 #include "runtime/testing/testing.h"
@@ -315,6 +319,27 @@ TEST_F(Pictures, EveryPictureAPlayerHasLoadsUprightAndABrokenOneIsRefused) {
       {"AVIF cut short", avif.left(avif.size() * 3 / 4), false},
       {"AVIF whose header claims 128 x 128", HeifClaiming(avif, 128, 128), false},
       {"AVIF over the size limit", HeifClaiming(avif, 16384, 16385), false},
+      {"AVIF of 10 bits stored mirrored, as avifenc --imir writes it (libheif 1.15 cannot mirror "
+       "it)",
+       fixture("cells-mirrored-10bit.avif"), true},
+      {"HEIC made of an overlay of one part", fixture("cells-overlay.heic"), true},
+      {"TIFF, JPEG-compressed", fixture("cells-jpeg.tif"), true},
+      // Made by tests/data/make-hostile.sh; each crashed, froze or fooled the game before.
+      {"HEIC of 1 kB whose grid's canvas is 32767 x 32767 (13 GB before it was refused)",
+       fixture("hostile/grid-canvas.heic"), false},
+      {"AVIF whose grid's canvas is 32767 x 32767", fixture("hostile/grid-canvas.avif"), false},
+      {"HEIC whose overlay's canvas is 32767 x 32767", fixture("hostile/overlay-canvas.heic"),
+       false},
+      {"HEIC whose overlay names a missing part (libheif's assertion: the game died)",
+       fixture("hostile/overlay-missing-part.heic"), false},
+      {"HEIC whose overlay names a part of no known kind (the same assertion)",
+       fixture("hostile/overlay-unknown-part.heic"), false},
+      {"HEIC whose grid's one tile covers a sixteenth of its canvas",
+       fixture("hostile/grid-uncovered.heic"), false},
+      {"TIFF listing 2 of the 8 strips its rows need (3072 pixels garbage, shown and kept)",
+       fixture("hostile/two-of-eight-strips.tif"), false},
+      {"JPEG-compressed TIFF with damaged JPEG data (shown and kept before)",
+       fixture("hostile/jpeg-strip-damaged.tif"), false},
   };
   // Named as nothing in particular: the content decides.
   ExpectEachLoadsWholeOrChangesNothing(variants, "picture.dat", true);
@@ -323,6 +348,14 @@ TEST_F(Pictures, EveryPictureAPlayerHasLoadsUprightAndABrokenOneIsRefused) {
   ASSERT_TRUE(Load(Fixture("cells-alpha.heic")));
   EXPECT_LE(Distance(CellCentre(f, 15), Qt::white), 3);
   EXPECT_EQ(NearestCell(CellCentre(f, 14)), 14);
+}
+
+// As phones write their photos: the checks of a grid's canvas and tiles let a whole one through.
+TEST_F(Pictures, AGridOfFourTilesLoadsAsItsCanvas) {
+  const rt::Picture grid = rt::LoadPicture(Fixture("cells-grid.heic").toStdString());
+  EXPECT_EQ(grid.PixelWidth(), 128);
+  EXPECT_EQ(grid.PixelHeight(), 128);
+  EXPECT_TRUE(Load(Fixture("cells-grid.heic"), true));
 }
 
 TEST_F(Pictures, TheStartUpPictureGivesPieceKToCellKAndTileK) {
@@ -508,6 +541,18 @@ TEST_F(Pictures, AKeptLayoutFileChangedAfterItWasTakenIsAnInvalidPictureWhenCut)
          file.seek(BitmapHeader);
          file.write(QByteArray(600, '\x7f'));
        }},
+      // As on a file system whose times count whole seconds, within one: size and time stay.
+      {"rewritten in place, as long as before, its times as they were",
+       [&](const char* p) {
+         {
+           QFile file(QString::fromLocal8Bit(p));
+           ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+           file.seek(BitmapHeader);
+           file.write(QByteArray(600, '\x7f'));
+         }
+         const timespec ago[2] = {{1600000000, 0}, {1600000000, 0}};
+         ASSERT_EQ(utimensat(AT_FDCWD, p, ago, 0), 0);
+       }},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -526,6 +571,86 @@ TEST_F(Pictures, AKeptLayoutFileChangedAfterItWasTakenIsAnInvalidPictureWhenCut)
     }
     EXPECT_EQ(CellCentre(f, 5), QColor(Qt::darkGreen));
   }
+}
+
+// The decoder process replaced by one that misbehaves each way a crashed, hung or compromised
+// decoder could: every way is an invalid picture, within the deadline, and changes nothing.
+TEST_F(Pictures, ADecoderThatDiesHangsOrAnswersWronglyIsAnInvalidPicture) {
+  const std::string real = rt::detail::DecoderProgram();
+  struct Restore {
+    std::string program;
+    ~Restore() {
+      rt::UsePictureDecoder(program);
+      qunsetenv("TAVRO_FAKE_DECODER");
+    }
+  } restore{real};
+  WriteCellPicture(InApp("cells.png"), 64, 64, "PNG");
+  struct Row {
+    const char* mode;
+    bool loads;
+  };
+  const std::vector<Row> rows = {
+      {"whole", true},  // the fake's one right answer: a 2 x 2 picture
+      {"crash", false},
+      {"exit", false},
+      {"silent", false},  // never a word: the 5 s for the
+                          // headers run out
+      {"hang", false},    // declares 2 x 2 and stops: 5 s more
+      {"garbage", false},
+      {"too-large", false},
+      {"unsealed", false},
+      {"short", false},
+      {"two", false},
+      {"no-pixels", false},
+  };
+  rt::UsePictureDecoder(TAVRO_FAKE_DECODER_PROGRAM);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.mode);
+    rt::UsePictureDecoder(real);
+    ASSERT_TRUE(Load(White(), true));
+    const QImage before = GrabClient(f);
+    const QByteArray kept = Bytes(InApp("Dove.jpg"));
+    rt::UsePictureDecoder(TAVRO_FAKE_DECODER_PROGRAM);
+    qputenv("TAVRO_FAKE_DECODER", r.mode);
+    EXPECT_EQ(Load(InApp("cells.png"), true), r.loads);
+    if (!r.loads) {
+      EXPECT_EQ(GrabClient(f), before);
+      EXPECT_EQ(Bytes(InApp("Dove.jpg")), kept);
+    }
+  }
+  // No decoder at all, as in a broken install.
+  rt::UsePictureDecoder(InApp("no-such-decoder").toStdString());
+  EXPECT_FALSE(Load(InApp("cells.png"), true));
+  EXPECT_TRUE(game.host.messages.empty());
+}
+
+// Another program swaps a FIFO and a picture at the path again and again while the game loads
+// it: each load ends, with the picture or refused, and none waits for a writer (before, 7 of 40
+// loads blocked for good).
+TEST_F(Pictures, APathSwappedBetweenAFifoAndAPictureNeverBlocksALoad) {
+  WriteCellPicture(InApp("photo.jpg"), 64, 64, "JPEG");
+  const QByteArray path = QFile::encodeName(InApp("swapped.jpg"));
+  const QByteArray fifo = QFile::encodeName(InApp("fifo")), photo = QFile::encodeName(InApp("p"));
+  const QByteArray original = QFile::encodeName(InApp("photo.jpg"));
+  ASSERT_EQ(::link(original.constData(), path.constData()), 0);
+  std::atomic<bool> done{false};
+  std::atomic<int> swaps{0};
+  // A link and a FIFO are made as quickly, so the path holds each about half the time.
+  std::thread swapper([&] {
+    for (int i = 0; !done; ++i) {
+      const QByteArray& next = i % 2 ? photo : fifo;
+      if (i % 2) ::link(original.constData(), next.constData());
+      else ::mkfifo(next.constData(), 0600);
+      ::rename(next.constData(), path.constData());
+      ++swaps;
+    }
+  });
+  while (swaps < 2) std::this_thread::yield();
+  int loaded = 0;
+  for (int round = 0; round < 40; ++round) loaded += Load(QFile::decodeName(path), false);
+  done = true;
+  swapper.join();
+  std::printf("%d of 40 loads found the picture, the others a FIFO\n", loaded);
 }
 
 // One format's fixtures at a time, so that runs of the suite split among processes (memcheck's)
@@ -835,6 +960,21 @@ TEST_F(Pictures, OneDroppedFileLoadsAsIfPickedAndAnythingElseOrDuringAGameIsRefu
   WriteCellPicture(InApp("holiday.jpg"), 120, 120, "JPEG");
   WriteCellPicture(InApp("other.png"), 64, 64, "PNG");
   WriteBytes(InApp("notes.txt"), "not a picture");
+  // Named in Latin-1, as an old camera card or archive names its files: not UTF-8.
+  const QByteArray latin = QFile::encodeName(game.AppDir()) + "/caf\xe9.jpg";
+  {
+    const QByteArray bytes = Bytes(InApp("holiday.jpg"));
+    const int fd = ::open(latin.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fd);
+  }
+  auto latinFile = [&] {
+    auto* data = new QMimeData;
+    // As a file manager offers it: the link's bytes percent-encoded, which QUrl cannot hold.
+    data->setData("text/uri-list", "file://" + latin.toPercentEncoding("/") + "\r\n");
+    return data;
+  };
   auto files = [](std::vector<QString> paths) {
     auto* data = new QMimeData;
     QList<QUrl> urls;
@@ -856,6 +996,7 @@ TEST_F(Pictures, OneDroppedFileLoadsAsIfPickedAndAnythingElseOrDuringAGameIsRefu
   };
   const std::vector<Row> rows = {
       {"one picture file", [&] { return files({InApp("holiday.jpg")}); }, false, true, true},
+      {"one picture file whose name is not UTF-8", latinFile, false, true, true},
       {"one file that is no picture: taken, and it fails as quietly as in the dialog",
        [&] { return files({InApp("notes.txt")}); }, false, true, false},
       {"two picture files",

@@ -28,6 +28,9 @@ class FileBitmap final : public RowSource {
   int Width() const { return width_; }
   int Height() const { return height_; }
   PixelRows Rows() const;
+  // False once the file has been written to, cut short or changed in size or time since it
+  // was taken.
+  bool Unchanged() const;
   // Top-down RGB32, for the uses that want an image; null when memory runs out. Raises Error
   // 481 when the file no longer holds its rows.
   QImage ToImage() const;
@@ -37,9 +40,10 @@ class FileBitmap final : public RowSource {
   int BandRows(int width) const override;
 
  private:
-  friend Picture LoadOwnBitmap(const std::string& path, long long maxBytes);
+  friend Picture LoadOwnBitmap(int& fd, const struct stat& info, long long maxBytes);
   FileBitmap() = default;
   int fd_ = -1;
+  int watch_ = -1;         // an inotify watch of every write to the file
   struct stat opened_ {};  // what the file was when it was taken: a change since is damage
   int width_ = 0, height_ = 0;
   // The rows last read, whole and bottom-up as the file holds them.
@@ -48,9 +52,10 @@ class FileBitmap final : public RowSource {
   mutable int bandFirst_ = 0, bandCount_ = 0;
 };
 
-// No picture when the file is not in that layout: Qt's reader judges it. Raises Error 481
-// when it is, but its rows are cut short or it is larger than maxBytes would hold at 32 bits,
-// as the general path refuses it.
-Picture LoadOwnBitmap(const std::string& path, long long maxBytes);
+// The open regular file, whose state it was opened in is `info`: no picture when it is not in
+// that layout, and the decoder judges it. Raises Error 481 when it is, but its rows are cut
+// short or it is larger than maxBytes would hold at 32 bits, as the decoder refuses it. Takes
+// the descriptor (fd becomes -1) for the picture it returns.
+Picture LoadOwnBitmap(int& fd, const struct stat& info, long long maxBytes);
 
 }  // namespace rt::detail

@@ -52,6 +52,8 @@ struct PictureAccess {
   // pixel formats other than 32-bit.
   static PixelRows Rows(const Picture& p);
   static QSizeF Size(const Picture& p) { return p.data_ ? p.data_->size : QSizeF(); }
+  // False when the picture's rows come from a file that has changed since it was taken.
+  static bool StillWhole(const Picture& p);
   static Picture Make(QImage image);
   static Picture Make(QImage image, QSizeF size);
   static Picture Make(std::shared_ptr<const FileBitmap> file);

@@ -8,6 +8,8 @@ namespace rt::detail {
 
 enum class JpegResult { Decoded, Damaged, TooLarge, NotHandled };
 
+// The size the header declares, as stored; empty when it cannot be read.
+QSize JpegSize(const QByteArray& data);
 // Decodes to Format_RGB32, upright by its EXIF orientation. NotHandled leaves the file to
 // Qt's reader (CMYK and YCCK pictures). With atLeast given, the decode may be reduced to as
 // little as that many pixels; fullSize gets the upright size of the whole picture.

@@ -166,8 +166,8 @@ x_start_game() {  # build folder
   [ -x "$1/tavro-puzzle" ] ||
     x_fail "no program in $1/: build it with scripts/play.sh or cmake --workflow --preset release, or name another build folder"
   x_temp x_game_folder
-  cp "$1/tavro-puzzle" "$x_assets"/{Dove.jpg,about-art.gif,about-emblem.bmp,tavro-puzzle-*.png} \
-    "$x_game_folder/"
+  cp "$1/tavro-puzzle" "$1/tavro-puzzle-decoder" \
+    "$x_assets"/{Dove.jpg,about-art.gif,about-emblem.bmp,tavro-puzzle-*.png} "$x_game_folder/"
   if [ -d "$1/translations" ]; then cp -r "$1/translations" "$x_game_folder/"; fi
   x_home "$x_game_folder/home"
   env -u QT_QPA_PLATFORMTHEME -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \

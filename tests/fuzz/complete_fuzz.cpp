@@ -1,5 +1,6 @@
-// Arbitrary bytes through the completeness checks of picture files, each check whatever the
-// signature: they read untrusted headers and offsets, and only the bytes given.
+// Arbitrary bytes through the completeness checks of picture files and the size checks of HEIF
+// boxes, each whatever the signature: they read untrusted headers and offsets, and only the
+// bytes given.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,5 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // Bytes no check claims are left to their decoder to judge.
   if (!claimed && !verdict) std::abort();
+  // The boxes of a HEIF file, whatever its signature: they read untrusted sizes and offsets.
+  rt::detail::HeifFacts facts;
+  if (rt::detail::HeifWithinLimit(d, 1LL << 28, &facts) && (facts.width <= 0 || facts.height <= 0))
+    std::abort();
   return 0;
 }

@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   QSize claimed = QImageReader(path).size();
   if (!claimed.isValid())
     rt::detail::HeifSize(
-        QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)), claimed);
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)),
+        rt::MaxPicturePixels, claimed);
   const long long pixels = (long long)claimed.width() * std::abs(claimed.height());
   if (pixels > (1LL << 24) && pixels <= rt::MaxPicturePixels) return 0;
   // As at start-up (a JPEG may be decoded smaller), then as through the dialog.

@@ -246,6 +246,10 @@ def _run_as(uid, sudo, folder, kept):
             shutil.copytree(arg, copy)
         else:
             shutil.copy(arg, copy)
+            # The game goes with its picture decoder, which it starts from its own folder.
+            decoder = os.path.join(os.path.dirname(arg), "tavro-puzzle-decoder")
+            if os.access(arg, os.X_OK) and os.path.exists(decoder):
+                shutil.copy(decoder, os.path.dirname(copy))
         args.append(copy)
     env = {"PATH": "/usr/local/bin:/usr/bin:/bin", "LANG": os.environ.get("LANG", "C.UTF-8"),
            OWN_USER: folder, "HOME": os.path.join(folder, "home"),

@@ -21,7 +21,7 @@ constexpr int ClientWidth = 6285, ClientHeight = 3090;
 
 rt::Picture Artwork(const char* file) {
   try {
-    return rt::LoadPicture(ShippedFile(file));
+    return rt::LoadShippedPicture(ShippedFile(file));
   } catch (const rt::Error&) {
     return rt::LoadPicture();  // a missing picture leaves the box blank, nothing worse
   }

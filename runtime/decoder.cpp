@@ -1,0 +1,267 @@
+// The game's side of the decoder process: started for each picture, given the open file, waited
+// for with a deadline while the windows keep repainting, its pixels mapped from a sealed memfd.
+#include "runtime/internal/decoder.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "runtime/forms.h"
+#include "runtime/picture.h"
+
+extern char** environ;
+
+namespace rt::detail {
+
+namespace {
+
+[[noreturn]] void Invalid() { throw Error(errInvalidPicture, "Invalid picture"); }
+
+using Clock = std::chrono::steady_clock;
+
+// Time for the headers to be read and the size declared; then time in proportion to what the
+// file declares: 4 megapixels a second, as a phone's HEIC decodes on one core of a busy
+// machine, and a floor for everything else a load does.
+constexpr auto HeaderTime = std::chrono::seconds(5);
+constexpr auto DecodeFloor = std::chrono::seconds(5);
+constexpr double PixelsPerSecond = 4e6;
+
+bool withinWait = false;
+
+struct Child {
+  pid_t pid = -1;
+  int socket = -1;
+  Child() = default;
+  // Handed on, never copied: each one kills and reaps its process once.
+  Child(Child&& other) noexcept
+      : pid(std::exchange(other.pid, -1)), socket(std::exchange(other.socket, -1)) {}
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (socket >= 0) ::close(socket);
+    if (pid > 0) {
+      // Done, refused or overdue alike: nothing of it outlives the load.
+      ::kill(pid, SIGKILL);
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+};
+
+Child Start(int file) {
+  Child child;
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) Invalid();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The socket as descriptor 3, the picture as 4 (a dup2 clears close-on-exec), and nothing
+  // else of the game's, whether it was opened to be kept or not.
+  posix_spawn_file_actions_adddup2(&actions, pair[1], 3);
+  posix_spawn_file_actions_adddup2(&actions, file, 4);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 5);
+  const std::string& program = DecoderProgram();
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  pid_t pid = -1;
+  const int failed = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pair[1]);
+  child.socket = pair[0];
+  if (failed != 0) Invalid();  // missing, not executable, or no process left to the player
+  child.pid = pid;
+  return child;
+}
+
+// Waits for the socket to have something to read, or for the deadline. The windows repaint
+// meanwhile, and nothing the player does is taken: no input, no timer, until the load is done.
+bool WaitReadable(int socket, Clock::time_point deadline) {
+  const bool pump = QCoreApplication::instance() != nullptr;
+  const bool outer = !withinWait;
+  withinWait = true;
+  bool ready = false;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{socket, POLLIN, 0};
+    const int n = ::poll(&p, 1, int(std::min<long long>(left.count(), pump ? 15 : left.count())));
+    if (n > 0) {
+      ready = true;
+      break;
+    }
+    if (n < 0 && errno != EINTR) break;
+    if (pump)
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                      QEventLoop::X11ExcludeTimers);
+  }
+  if (outer) withinWait = false;
+  return ready;
+}
+
+// One message and the descriptors it carries; any descriptor beyond the one a picture brings
+// is closed at once.
+bool Receive(int socket, DecoderMessage& message, int& memfd) {
+  memfd = -1;
+  std::uint8_t bytes[sizeof(DecoderMessage) + 1];
+  alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))] = {};
+  iovec io{bytes, sizeof bytes};
+  msghdr m{};
+  m.msg_iov = &io;
+  m.msg_iovlen = 1;
+  m.msg_control = control;
+  m.msg_controllen = sizeof control;
+  ssize_t got;
+  while ((got = ::recvmsg(socket, &m, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+  }
+  // A failed read leaves the control buffer as it was: nothing came.
+  if (got < 0) m.msg_controllen = 0;
+  std::vector<int> fds;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    const std::size_t n = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (std::size_t i = 0; i < n; ++i) {
+      int fd;
+      std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+      fds.push_back(fd);
+    }
+  }
+  const bool ok = got > 0 && !(m.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) &&
+                  ReadDecoderMessage(bytes, std::size_t(got), message) &&
+                  fds.size() == (message.kind == DecoderMessage::Picture ? 1u : 0u);
+  if (ok && !fds.empty()) memfd = fds.front();
+  else
+    for (int fd : fds) ::close(fd);
+  return ok;
+}
+
+struct Mapping {
+  void* at;
+  std::size_t bytes;
+};
+void Unmap(void* info) {
+  auto* m = static_cast<Mapping*>(info);
+  ::munmap(m->at, m->bytes);
+  delete m;
+}
+
+}  // namespace
+
+namespace {
+std::string& ChosenDecoder() {
+  static std::string& path = *new std::string;
+  return path;
+}
+}  // namespace
+
+const std::string& DecoderProgram() {
+  // Beside the program unless the layout says otherwise, asked each time: the program's folder
+  // is known only once the application object is there.
+  static std::string& beside = *new std::string;
+  if (!ChosenDecoder().empty()) return ChosenDecoder();
+  beside = QCoreApplication::applicationDirPath().toStdString() + "/tavro-puzzle-decoder";
+  return beside;
+}
+
+void SetDecoderProgram(std::string path) { ChosenDecoder() = std::move(path); }
+
+QImage DecodeOutside(int fd, QSize atLeast, QSize& fullSize) {
+  Child child = Start(fd);
+  DecoderMessage request;
+  request.kind = DecoderMessage::Request;
+  request.width = atLeast.isValid() ? atLeast.width() : 0;
+  request.height = atLeast.isValid() ? atLeast.height() : 0;
+  if (::send(child.socket, &request, sizeof request, MSG_NOSIGNAL) != ssize_t(sizeof request))
+    Invalid();
+  const auto started = Clock::now();
+  DecoderMessage message;
+  int memfd = -1;
+  if (!WaitReadable(child.socket, started + HeaderTime) || !Receive(child.socket, message, memfd) ||
+      message.kind != DecoderMessage::Declared)
+    Invalid();
+  const double pixels = double(message.width) * message.height;
+  const auto deadline = Clock::now() + DecodeFloor +
+                        std::chrono::milliseconds((long long)(pixels / PixelsPerSecond * 1000));
+  if (!WaitReadable(child.socket, deadline) || !Receive(child.socket, message, memfd) ||
+      message.kind != DecoderMessage::Picture)
+    Invalid();
+  return MapPicture(message, memfd, fullSize);
+}
+
+QImage MapPicture(const DecoderMessage& message, int memfd, QSize& fullSize) {
+  const std::size_t bytes = PixelBytes(message);
+  if (message.kind != DecoderMessage::Picture || !SealedPixels(memfd, bytes)) {
+    ::close(memfd);
+    Invalid();
+  }
+  void* at = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, memfd, 0);
+  ::close(memfd);
+  if (at == MAP_FAILED) throw std::bad_alloc();
+  auto* mapping = new Mapping{at, bytes};
+  QImage image(static_cast<const uchar*>(at), message.width, message.height, message.stride,
+               message.format == DecoderMessage::Rgb32 ? QImage::Format_RGB32
+                                                       : QImage::Format_ARGB32_Premultiplied,
+               Unmap, mapping);
+  if (image.isNull()) {
+    Unmap(mapping);
+    throw std::bad_alloc();
+  }
+  fullSize = QSize(message.fullWidth, message.fullHeight);
+  return image;
+}
+
+bool WaitingForDecoder() { return withinWait; }
+
+bool ReadDecoderMessage(const std::uint8_t* bytes, std::size_t size, DecoderMessage& out) {
+  if (size != sizeof(DecoderMessage)) return false;
+  DecoderMessage m;
+  std::memcpy(&m, bytes, sizeof m);
+  if (m.magic != DecoderMessage::Magic) return false;
+  auto within = [](long long w, long long h) {
+    return w > 0 && h > 0 && w <= MaxPicturePixels / h;
+  };
+  switch (m.kind) {
+    case DecoderMessage::Declared:
+      if (!within(m.width, m.height)) return false;
+      break;
+    case DecoderMessage::Picture:
+      // A reduced decode is smaller than the whole picture, never larger.
+      if (!within(m.width, m.height) || !within(m.fullWidth, m.fullHeight) ||
+          m.width > m.fullWidth || m.height > m.fullHeight ||
+          m.stride != 4 * std::uint32_t(m.width) ||
+          (m.format != DecoderMessage::Rgb32 && m.format != DecoderMessage::Argb32Premultiplied))
+        return false;
+      break;
+    case DecoderMessage::Refused: break;
+    default: return false;
+  }
+  out = m;
+  return true;
+}
+
+std::size_t PixelBytes(const DecoderMessage& m) {
+  return std::size_t(m.stride) * std::size_t(m.height);
+}
+
+bool SealedPixels(int fd, std::size_t bytes) {
+  constexpr int wanted = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
+  struct stat info {};
+  const int seals = ::fcntl(fd, F_GET_SEALS);
+  return seals >= 0 && (seals & wanted) == wanted && ::fstat(fd, &info) == 0 &&
+         S_ISREG(info.st_mode) && info.st_size >= 0 && std::size_t(info.st_size) == bytes;
+}
+
+}  // namespace rt::detail
