@@ -310,7 +310,7 @@ def main():
                        check=True)
         wait_until(lambda: any("Game stopped" in u for u in update().utterances()[count:]),
                    "Orca saying the stop")
-    # A picture through the dialog, by keyboard; its load is said, then the window again, and
+    # A picture through the dialog, by keyboard; its load is said, and the window again, and
     # Tab goes on from the board. What Orca says of the dialog itself is Qt's, and comes late
     # enough for the typing to cut it off.
     key("alt+l")
@@ -319,8 +319,10 @@ def main():
                     "ART.GIF"], env=env, check=True)
     wait_until(lambda: typed(frame.getApplication(), "ART.GIF"),
                "ART.GIF in the dialog's file name")
-    expect("the load", r"notification Picture loaded")
-    expect("back from the dialog", r"Tavro Puzzle frame")
+    # The focus comes back to the window as the dialog closes, and the load is told once it
+    # has run: which of the two Orca says first depends on how busy the machine is.
+    expect("the load, and back from the dialog",
+           r"notification Picture loaded.*?Tavro Puzzle frame|Tavro Puzzle frame.*?notification Picture loaded")
     key("Return", target=dialog)
     window_gone("Load Picture", env)
     expect("Tab after the dialog", r"tab \| Picture piece, Row 1, column 1 image")
