@@ -41,6 +41,16 @@ bool SamePixels(const QImage& a, const QImage& b) {
 bool SameRegion(const QImage& a, const QImage& b, const QRect& r) {
   return SamePixels(a.copy(r), b.copy(r));
 }
+// The same but for a text caret's blink: a window with a text field in focus never shows two
+// screenshots alike when taking one lasts about the caret's half-second, as on a busy machine.
+bool SameButACaret(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return false;
+  QRect changed;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if ((a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF)) changed |= QRect(x, y, 1, 1);
+  return changed.width() <= 2 && changed.height() <= 32;
+}
 
 // One Xvfb, one copy of the program in a folder of its own, and the tools to drive them.
 class Desktop {
@@ -146,7 +156,8 @@ class Desktop {
     return shot;
   }
   // Once the window manager has framed the window, and the window's place and content have
-  // stopped changing over three screenshots in a row: where it is. Empty when it never settled.
+  // stopped changing (a caret may blink) over three screenshots in a row: where it is. Empty when
+  // it never settled.
   QRect Settled(const QString& id, bool framed = true) {
     if (framed && !WaitFor(
                       [&] {
@@ -161,7 +172,7 @@ class Desktop {
         [&] {
           const QRect g = ClientGeometry(id);
           const QImage shot = Screenshot().copy(g);
-          same = g == last && shot == lastShot && !Blank(shot) ? same + 1 : 0;
+          same = g == last && SameButACaret(shot, lastShot) && !Blank(shot) ? same + 1 : 0;
           last = g, lastShot = shot;
           return same >= 2;
         },

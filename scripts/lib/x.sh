@@ -12,7 +12,7 @@
 #   x_start_wm                   # openbox, once it manages windows
 #   id=$(x_window "Tavro Puzzle") || fail "no main window"
 #   x_gone "About Tavro Puzzle" || fail "the splash stayed"   # by title, or by window id
-#   x_drawn "$id" || fail "still drawing"   # two screenshots in a row the same
+#   x_drawn "$id" || fail "still drawing"   # two screenshots in a row the same, but a caret
 #   x_until 30 test -s file      # any command, until it succeeds or the seconds are up
 #   x_at_exit "umount ..."       # more to undo at exit, last registered first
 #   x_start_game build-test      # the program on the display, in a folder and home of its own
@@ -139,14 +139,25 @@ x_gone() {  # title or window id, seconds (x_patience when not given)
 # whatever it was drawing has been drawn. Fails when it is still changing, or blank, in time.
 x_drawn() {  # window id, seconds (x_patience when not given)
   x_need import imagemagick
-  local last="" now
+  x_need compare imagemagick
+  local shots rc
+  shots=$(mktemp -d "${TMPDIR:-/tmp}/x-drawn.XXXXXX") || return 1
+  # A text caret's blink is all that may differ: a window with a text field in focus never
+  # shows two screenshots alike when taking one lasts about the caret's half-second.
   x_same() {
-    now=$(import -window "$1" rgb:- 2>/dev/null | md5sum)
-    [ "$now" = "$last" ] && [ "$(import -window "$1" -format '%k' info: 2>/dev/null)" != 1 ] && return 0
-    last=$now
+    import -window "$1" "$shots/now.ppm" 2>/dev/null || return 1
+    local differ
+    if [ -e "$shots/last.ppm" ] && [ "$(identify -format '%k' "$shots/now.ppm")" != 1 ]; then
+      differ=$(compare -metric AE "$shots/last.ppm" "$shots/now.ppm" null: 2>&1)
+      [[ $differ =~ ^[0-9]+$ ]] && [ "$differ" -le 64 ] && return 0
+    fi
+    mv "$shots/now.ppm" "$shots/last.ppm"
     return 1
   }
   x_until "${2:-$x_patience}" x_same "$1"
+  rc=$?
+  rm -rf "$shots"
+  return $rc
 }
 
 # Points HOME and the XDG folders into the folder, so that what the program and the desktop
