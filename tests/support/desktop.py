@@ -99,9 +99,23 @@ def descendants(node):
     return out
 
 
+# libatspi gives a program 0.8 s to answer each call; on a loaded two-core machine the program
+# may not be scheduled that soon, and the caller then counts the object as gone: Orca says
+# nothing of it, a test's read fails. Orca and the tests wait as long as a person would.
+ATSPI_CALL_MS = 10_000
+ATSPI_STARTUP_MS = 15_000
+
+
+def patient_atspi():
+    """Makes this process's AT-SPI calls wait ATSPI_CALL_MS for an answer."""
+    from gi.repository import Atspi
+    Atspi.set_timeout(ATSPI_CALL_MS, ATSPI_STARTUP_MS)
+
+
 def find_frame():
     """The main window in the accessibility tree, or None while it is not there."""
     import pyatspi  # only once the caller's session is set: it connects on import
+    patient_atspi()
     desktop = pyatspi.Registry.getDesktop(0)
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
@@ -417,11 +431,14 @@ class OrcaSession:
         prefs = os.path.join(self.work, "orca")
         os.makedirs(prefs)
         # Orca loads this from its settings folder: its debug log written line by line, so that
-        # the test can wait for a line rather than for Orca to exit.
+        # the test can wait for a line rather than for Orca to exit; its calls as patient as
+        # the test's.
         with open(os.path.join(prefs, "orca-customizations.py"), "w") as f:
             f.write("import orca.debug\n"
                     "if orca.debug.debugFile:\n"
-                    "    orca.debug.debugFile.reconfigure(line_buffering=True)\n")
+                    "    orca.debug.debugFile.reconfigure(line_buffering=True)\n"
+                    "from gi.repository import Atspi\n"
+                    f"Atspi.set_timeout({ATSPI_CALL_MS}, {ATSPI_STARTUP_MS})\n")
         out = os.path.join(self.work, "orca.out")
         self.orca = self.start(["orca", "-u", prefs, f"--debug-file={self.log_path}"],
                                stdout=open(out, "w"), stderr=subprocess.STDOUT)
