@@ -23,7 +23,8 @@
 # --load runs one busy loop on each CPU the script may run on (taskset decides) during the run.
 # Usage: reader-keys.py PROGRAM [--keys N] [--rounds R] [--alt-s N] [--load] [--seed S]
 #   PROGRAM is a build folder's tavro-puzzle; its tavro-puzzle-decoder beside it goes too.
-#   Run as root (or with sudo): Orca then runs as a user of its own.
+#   Run as root (or with sudo): Orca then runs as a user of its own; otherwise the run waits
+#   for the user's other Orca tests. Needs xdotool and libXtst (for RECORD) besides Orca's own.
 import argparse
 import ctypes
 import os
@@ -241,7 +242,7 @@ def main(work):
         cpus = os.sched_getaffinity(0)
         started_cpu = cpu_times(cpus)
         print(f"{os.path.basename(args.program)}: {'under load, ' if args.load else ''}"
-              f"{len(loops)} busy loops, CPUs {sorted(os.sched_getaffinity(0))}", flush=True)
+              f"{len(loops)} busy loops, CPUs {sorted(cpus)}, nice {os.nice(0)}", flush=True)
 
         def chord(*keys, gaps=(0.03, 0.08)):
             steps = []
