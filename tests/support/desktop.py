@@ -248,6 +248,7 @@ def _run_as(uid, sudo, folder, kept):
         shutil.copytree(os.path.join(tree, part), os.path.join(src, part),
                         ignore=shutil.ignore_patterns("__pycache__"))
     own_script = os.path.join(src, os.path.relpath(script, tree))
+    os.makedirs(os.path.dirname(own_script), exist_ok=True)  # a script outside tests/
     shutil.copy(script, own_script)
     args = []
     for i, arg in enumerate(sys.argv[1:]):
