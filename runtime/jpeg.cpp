@@ -133,18 +133,19 @@ JpegResult Decode(const QByteArray& data, long long maxBytes, QImage* out, int* 
   *fullHeight = int(info.image_height);
   info.out_color_space = JCS_EXT_BGRX;  // QImage::Format_RGB32's byte order
   if (needWidth > 0 && needHeight > 0) {
-    // An eighth, when that still gives twice what is needed: it reads only each block's mean,
-    // the exact average of its pixels, several times faster than the whole decode. With fewer
-    // than two blocks to a cell pixel, blocks cut by the pixel's edge shift it by up to three
-    // levels; the quarters and halves come from shortened transforms that shift it as far,
-    // and pictures small enough to want them decode quickly anyway.
+    // The smallest of an eighth, a quarter and a half that still gives two decoded pixels to a
+    // cell pixel, else the whole. An eighth reads only each block's mean; the quarter and the
+    // half come from shortened transforms, and averaged two or more to a cell pixel they land
+    // within a level of the whole decode's cells, at a fraction of its time.
     const bool turned = *orientation >= 5;  // a quarter turn follows the decode
     const unsigned wide = unsigned(turned ? needHeight : needWidth);
     const unsigned high = unsigned(turned ? needWidth : needHeight);
-    info.scale_num = 1;
     info.scale_denom = 8;
-    jpeg_calc_output_dimensions(&info);
-    if (info.output_width < 2 * wide || info.output_height < 2 * high) info.scale_num = 8;
+    for (unsigned eighths : {1u, 2u, 4u, 8u}) {
+      info.scale_num = eighths;
+      jpeg_calc_output_dimensions(&info);
+      if (info.output_width >= 2 * wide && info.output_height >= 2 * high) break;
+    }
   }
   jpeg_start_decompress(&info);
   *out = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
