@@ -13,9 +13,9 @@ void frmPicturePuzzle::cmdLoadPic_Click() {
 }
 
 // What a picture the player chose comes to, from the dialog, a drop or the file manager's
-// "Open With": loaded, cut, kept and worn by the tiles, or nothing at all when it fails.
+// "Open With": loaded, cut, worn by the tiles and kept, or nothing at all when it fails.
 void frmPicturePuzzle::LoadChosenPicture(const std::string& PicturePath) {
-  if (LoadPuzzlePicture(PicturePath, true)) PaintTiles();
+  LoadPuzzlePicture(PicturePath, true);
 }
 
 void frmPicturePuzzle::mnuSelectPicture_Click() { cmdLoadPic_Click(); }
