@@ -94,13 +94,14 @@ QSize DeclaredSize(const QByteArray& data, long long maxPixels) {
   return size;
 }
 
-QImage DecodePicture(const QByteArray& data, QSize atLeast, long long maxPixels, QSize& fullSize) {
+QImage DecodePicture(const QByteArray& data, QSize atLeast, long long maxPixels, QSize& fullSize,
+                     const std::function<QImage(QSize)>& canvas) {
   fullSize = QSize();
   if (data.isEmpty()) return QImage();
   QImage image;
   JpegResult jpeg = JpegResult::NotHandled;
   if (data.startsWith("\xFF\xD8"))
-    jpeg = DecodeJpeg(data, maxPixels * 4, image, atLeast, &fullSize);
+    jpeg = DecodeJpeg(data, maxPixels * 4, image, atLeast, &fullSize, canvas);
   if (jpeg == JpegResult::Damaged || jpeg == JpegResult::TooLarge) return QImage();
   HeifResult heif = HeifResult::NotHandled;
   if (jpeg == JpegResult::NotHandled) heif = DecodeHeif(data, maxPixels, image);

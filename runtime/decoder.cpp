@@ -50,6 +50,12 @@ struct Child {
   // Handed on, never copied: each one kills and reaps its process once.
   Child(Child&& other) noexcept
       : pid(std::exchange(other.pid, -1)), socket(std::exchange(other.socket, -1)) {}
+  Child& operator=(Child&& other) noexcept {
+    Child gone(std::move(*this));
+    pid = std::exchange(other.pid, -1);
+    socket = std::exchange(other.socket, -1);
+    return *this;
+  }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
   ~Child() {
@@ -63,17 +69,16 @@ struct Child {
   }
 };
 
-Child Start(int file) {
+Child Start() {
   Child child;
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) Invalid();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  // The socket as descriptor 3, the picture as 4 (a dup2 clears close-on-exec), and nothing
-  // else of the game's, whether it was opened to be kept or not.
+  // The socket as descriptor 3 (a dup2 clears close-on-exec) and nothing else of the game's,
+  // whether it was opened to be kept or not; the picture comes with the request.
   posix_spawn_file_actions_adddup2(&actions, pair[1], 3);
-  posix_spawn_file_actions_adddup2(&actions, file, 4);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 5);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 4);
   const std::string& program = DecoderProgram();
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
   pid_t pid = -1;
@@ -83,6 +88,48 @@ Child Start(int file) {
   child.socket = pair[0];
   if (failed != 0) Invalid();  // missing, not executable, or no process left to the player
   child.pid = pid;
+  return child;
+}
+
+// A decoder started before it is needed, linked and sandboxed by the time the player has
+// picked a file, and the program it runs.
+struct Spare {
+  Child child;
+  std::string program;
+};
+Spare& Waiting() {
+  static Spare& spare = *new Spare;
+  return spare;
+}
+
+// The request, with the picture's descriptor; false when the decoder is no longer there.
+bool Send(const Child& child, const DecoderMessage& request, int file) {
+  iovec io{const_cast<DecoderMessage*>(&request), sizeof request};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr m{};
+  m.msg_iov = &io;
+  m.msg_iovlen = 1;
+  m.msg_control = control;
+  m.msg_controllen = sizeof control;
+  cmsghdr* c = CMSG_FIRSTHDR(&m);
+  c->cmsg_level = SOL_SOCKET;
+  c->cmsg_type = SCM_RIGHTS;
+  c->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(c), &file, sizeof file);
+  ssize_t sent;
+  while ((sent = ::sendmsg(child.socket, &m, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+  }
+  return sent == ssize_t(sizeof request);
+}
+
+// The waiting decoder when it runs the program asked for and is still there, else a new one.
+Child Asked(const DecoderMessage& request, int file) {
+  Spare& spare = Waiting();
+  Child child = std::move(spare.child);
+  if (child.pid > 0 && spare.program == DecoderProgram() && Send(child, request, file))
+    return child;
+  child = Start();
+  if (!Send(child, request, file)) Invalid();
   return child;
 }
 
@@ -178,14 +225,23 @@ const std::string& DecoderProgram() {
 
 void SetDecoderProgram(std::string path) { ChosenDecoder() = std::move(path); }
 
+void PrepareDecoder() {
+  Spare& spare = Waiting();
+  if (spare.child.pid > 0 && spare.program == DecoderProgram()) return;
+  try {
+    spare.child = Start();
+    spare.program = DecoderProgram();
+  } catch (const Error&) {
+    // Tried again, and said, by the load that needs it.
+  }
+}
+
 QImage DecodeOutside(int fd, QSize atLeast, QSize& fullSize) {
-  Child child = Start(fd);
   DecoderMessage request;
   request.kind = DecoderMessage::Request;
   request.width = atLeast.isValid() ? atLeast.width() : 0;
   request.height = atLeast.isValid() ? atLeast.height() : 0;
-  if (::send(child.socket, &request, sizeof request, MSG_NOSIGNAL) != ssize_t(sizeof request))
-    Invalid();
+  Child child = Asked(request, fd);
   const auto started = Clock::now();
   DecoderMessage message;
   int memfd = -1;
@@ -207,7 +263,8 @@ QImage MapPicture(const DecoderMessage& message, int memfd, QSize& fullSize) {
     ::close(memfd);
     Invalid();
   }
-  void* at = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, memfd, 0);
+  // Faulted in at once: the cut reads every page.
+  void* at = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED | MAP_POPULATE, memfd, 0);
   ::close(memfd);
   if (at == MAP_FAILED) throw std::bad_alloc();
   auto* mapping = new Mapping{at, bytes};

@@ -1,6 +1,7 @@
-// The decoder process: one untrusted picture file, read from descriptor 4, decoded under hard
-// limits and a system-call filter, its pixels handed back on the socket at descriptor 3 in a
-// sealed memfd. Whatever a decoder does here, the game sees a picture or a refusal.
+// The decoder process: one untrusted picture file, handed over with the request on the socket at
+// descriptor 3, decoded under hard limits and a system-call filter, its pixels handed back on
+// the same socket in a sealed memfd. Started ahead of need, it is ready before the file comes.
+// Whatever a decoder does here, the game sees a picture or a refusal.
 #include <QImageReader>
 
 #include <fcntl.h>
@@ -52,7 +53,7 @@ constexpr bool Sanitized = false;
 
 using rt::detail::DecoderMessage;
 
-constexpr int Socket = 3, File = 4;
+constexpr int Socket = 3;
 
 // The largest picture decoded whole at 4 bytes a pixel, its file held beside it, a converted
 // copy and the decoders' own planes: 2^28 pixels need about 3.5 GB at the worst (a 10-bit HEIC
@@ -186,27 +187,77 @@ bool SameState(const struct stat& a, const struct stat& b) {
 // The whole file, read once and then again to compare: a file another program rewrites as it
 // is read would mix two pictures, and where timestamps are coarse a rewrite of the same size
 // leaves size and times as they were.
-QByteArray ReadPicture() {
+QByteArray ReadPicture(int file) {
   struct stat before {
   }, after{};
-  if (::fstat(File, &before) != 0 || !S_ISREG(before.st_mode) || before.st_size <= 0 ||
+  if (::fstat(file, &before) != 0 || !S_ISREG(before.st_mode) || before.st_size <= 0 ||
       std::uintmax_t(before.st_size) > MaxFileBytes)
     Refuse();
   QByteArray data(qsizetype(before.st_size), Qt::Uninitialized);
-  if (!ReadAll(File, data.data(), std::size_t(data.size()), 0)) Refuse();
+  if (!ReadAll(file, data.data(), std::size_t(data.size()), 0)) Refuse();
   std::vector<char> again(std::size_t(1) << 20);
   for (off_t at = 0; at < before.st_size;) {
     const std::size_t n = std::min<std::size_t>(again.size(), std::size_t(before.st_size - at));
-    if (!ReadAll(File, again.data(), n, at) || std::memcmp(again.data(), data.constData() + at, n))
+    if (!ReadAll(file, again.data(), n, at) || std::memcmp(again.data(), data.constData() + at, n))
       Refuse();
     at += off_t(n);
   }
   char beyond;
-  if (::pread(File, &beyond, 1, before.st_size) != 0 || ::fstat(File, &after) != 0 ||
+  if (::pread(file, &beyond, 1, before.st_size) != 0 || ::fstat(file, &after) != 0 ||
       !SameState(before, after))
     Refuse();
   return data;
 }
+
+// The game's request and the picture's descriptor with it, the one descriptor it may bring.
+int ReceiveRequest(DecoderMessage& request) {
+  alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+  iovec io{&request, sizeof request};
+  msghdr m{};
+  m.msg_iov = &io;
+  m.msg_iovlen = 1;
+  m.msg_control = control;
+  m.msg_controllen = sizeof control;
+  ssize_t got;
+  while ((got = ::recvmsg(Socket, &m, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+  }
+  if (got < 0) m.msg_controllen = 0;
+  std::vector<int> fds;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
+      for (std::size_t i = 0; i < (c->cmsg_len - CMSG_LEN(0)) / sizeof(int); ++i) {
+        int fd;
+        std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+        fds.push_back(fd);
+      }
+  if (got != ssize_t(sizeof request) || (m.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) ||
+      request.magic != DecoderMessage::Magic || request.kind != DecoderMessage::Request ||
+      fds.size() != 1)
+    Refuse();
+  return fds.front();
+}
+
+// Pixels decoded straight into the memfd that carries them to the game, its pages all
+// allocated in one go rather than one fault at a time as the rows are written.
+struct Canvas {
+  int memfd = -1;
+  uchar* at = nullptr;
+  std::size_t bytes = 0;
+  QImage Make(QSize size) {
+    bytes = std::size_t(size.width()) * 4 * std::size_t(size.height());
+    memfd = ::memfd_create("tavro-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (memfd < 0 || ::ftruncate(memfd, off_t(bytes)) != 0) return QImage();
+    void* map = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, memfd, 0);
+    if (map == MAP_FAILED) return QImage();
+    at = static_cast<uchar*>(map);
+    return QImage(at, size.width(), size.height(), size.width() * 4, QImage::Format_RGB32);
+  }
+  // Unmapped, as sealing against writes asks.
+  void Unmap() {
+    if (at) ::munmap(at, bytes);
+    at = nullptr;
+  }
+};
 
 bool WriteAll(int fd, const uchar* from, std::size_t bytes) {
   while (bytes > 0) {
@@ -224,10 +275,8 @@ int main() {
   // Gone with the game, also when the game is killed.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   ::signal(SIGPIPE, SIG_IGN);
-  struct stat socketInfo {
-  }, fileInfo{};
-  if (::fstat(Socket, &socketInfo) != 0 || !S_ISSOCK(socketInfo.st_mode) ||
-      ::fstat(File, &fileInfo) != 0)
+  struct stat socketInfo {};
+  if (::fstat(Socket, &socketInfo) != 0 || !S_ISSOCK(socketInfo.st_mode))
     return 2;  // not started by the game
   const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   if (null >= 0) {
@@ -253,13 +302,9 @@ int main() {
   if (!Filter()) Refuse();
 
   DecoderMessage request;
-  ssize_t got;
-  while ((got = ::recv(Socket, &request, sizeof request, 0)) < 0 && errno == EINTR) {
-  }
-  if (got != ssize_t(sizeof request) || request.magic != DecoderMessage::Magic ||
-      request.kind != DecoderMessage::Request)
-    Refuse();
-  const QByteArray data = ReadPicture();
+  const int file = ReceiveRequest(request);
+  const QByteArray data = ReadPicture(file);
+  ::close(file);
   const QSize declared = rt::detail::DeclaredSize(data, rt::MaxPicturePixels);
   if (declared.isEmpty()) Refuse();
   DecoderMessage size;
@@ -270,25 +315,38 @@ int main() {
 
   QSize full;
   const QSize atLeast(request.width, request.height);
-  const QImage image = rt::detail::DecodePicture(
+  Canvas canvas;
+  QImage image = rt::detail::DecodePicture(
       data, atLeast.width() > 0 && atLeast.height() > 0 ? atLeast : QSize(), rt::MaxPicturePixels,
-      full);
+      full, [&](QSize size) { return canvas.Make(size); });
   if (image.isNull()) Refuse();
-  const int memfd = ::memfd_create("tavro-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (memfd < 0) Refuse();
   const std::size_t row = std::size_t(image.width()) * 4;
-  for (int y = 0; y < image.height(); ++y)
-    if (!WriteAll(memfd, image.constScanLine(y), row)) Refuse();
+  const bool inPlace = canvas.at && image.constBits() == canvas.at &&
+                       std::size_t(image.bytesPerLine()) == row &&
+                       row * std::size_t(image.height()) == canvas.bytes;
+  int memfd = canvas.memfd;
+  if (!inPlace) {
+    // Turned upright, or read by another decoder: copied into a memfd of its own.
+    canvas.Unmap();
+    if (canvas.memfd >= 0) ::close(canvas.memfd);
+    memfd = ::memfd_create("tavro-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (memfd < 0) Refuse();
+    for (int y = 0; y < image.height(); ++y)
+      if (!WriteAll(memfd, image.constScanLine(y), row)) Refuse();
+  }
+  const int width = image.width(), height = image.height();
+  const bool opaque = image.format() == QImage::Format_RGB32;
+  image = QImage();
+  canvas.Unmap();
   if (::fcntl(memfd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
     Refuse();
   DecoderMessage answer;
   answer.kind = DecoderMessage::Picture;
-  answer.width = image.width();
-  answer.height = image.height();
+  answer.width = width;
+  answer.height = height;
   answer.fullWidth = full.width();
   answer.fullHeight = full.height();
-  answer.format = image.format() == QImage::Format_RGB32 ? DecoderMessage::Rgb32
-                                                         : DecoderMessage::Argb32Premultiplied;
+  answer.format = opaque ? DecoderMessage::Rgb32 : DecoderMessage::Argb32Premultiplied;
   answer.stride = std::uint32_t(row);
   iovec io{&answer, sizeof answer};
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};

@@ -104,7 +104,8 @@ QImage Upright(QImage image, int orientation) {
 
 // Only plain data lives in this frame: a longjmp out of libjpeg skips no destructor.
 JpegResult Decode(const QByteArray& data, long long maxBytes, QImage* out, int* orientation,
-                  int needWidth, int needHeight, int* fullWidth, int* fullHeight) {
+                  int needWidth, int needHeight, int* fullWidth, int* fullHeight,
+                  const std::function<QImage(QSize)>* canvas) {
   jpeg_decompress_struct info;
   ErrorManager error;
   info.err = jpeg_std_error(&error.base);
@@ -148,7 +149,12 @@ JpegResult Decode(const QByteArray& data, long long maxBytes, QImage* out, int* 
     }
   }
   jpeg_start_decompress(&info);
-  *out = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
+  const QSize size(int(info.output_width), int(info.output_height));
+  // A picture to be turned upright is copied anyway.
+  if (*canvas && *orientation == 1) *out = (*canvas)(size);
+  if (out->size() != size || out->format() != QImage::Format_RGB32 ||
+      out->bytesPerLine() != size.width() * 4)
+    *out = QImage(size, QImage::Format_RGB32);
   if (out->isNull()) {
     jpeg_destroy_decompress(&info);
     return JpegResult::TooLarge;
@@ -188,10 +194,10 @@ QSize JpegSize(const QByteArray& data) {
 }
 
 JpegResult DecodeJpeg(const QByteArray& data, long long maxBytes, QImage& image, QSize atLeast,
-                      QSize* fullSize) {
+                      QSize* fullSize, const std::function<QImage(QSize)>& canvas) {
   int orientation = 1, w = 0, h = 0;
-  const JpegResult result =
-      Decode(data, maxBytes, &image, &orientation, atLeast.width(), atLeast.height(), &w, &h);
+  const JpegResult result = Decode(data, maxBytes, &image, &orientation, atLeast.width(),
+                                   atLeast.height(), &w, &h, &canvas);
   if (result != JpegResult::Decoded) {
     image = QImage();
     return result;

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QSize>
 
+#include <functional>
+
 namespace rt::detail {
 
 // The size the file's headers declare for what would be decoded, the largest canvas, tile or
@@ -16,7 +18,9 @@ QSize DeclaredSize(const QByteArray& data, long long maxPixels);
 // Decodes the picture upright, Format_RGB32 or Format_ARGB32_Premultiplied at 96 pixels per
 // inch; a null image for a file that is damaged, cut short, unknown or over maxPixels. With
 // atLeast given, a JPEG may be decoded smaller, to no fewer pixels; fullSize gets the upright
-// size of the whole picture.
-QImage DecodePicture(const QByteArray& data, QSize atLeast, long long maxPixels, QSize& fullSize);
+// size of the whole picture. A JPEG is decoded into the image canvas makes, when it is given
+// and makes one of the size asked for.
+QImage DecodePicture(const QByteArray& data, QSize atLeast, long long maxPixels, QSize& fullSize,
+                     const std::function<QImage(QSize)>& canvas = {});
 
 }  // namespace rt::detail

@@ -15,6 +15,8 @@ namespace rt::detail {
 const std::string& DecoderProgram();
 void SetDecoderProgram(std::string path);
 
+// Starts a decoder process to wait for the next load, unless one for the same program waits.
+void PrepareDecoder();
 // Decodes the open regular file in the decoder process, a JPEG at no fewer than atLeast pixels
 // when it is given; fullSize gets the whole picture's upright size. The image maps the pixels
 // the decoder wrote, read-only. Raises Error 481 when the decoder refuses the file, dies, runs
