@@ -1,6 +1,7 @@
 // The decoder process: one untrusted picture file, handed over with the request on the socket at
 // descriptor 3, decoded under hard limits and a system-call filter, its pixels handed back on
-// the same socket in a sealed memfd. Started ahead of need, it is ready before the file comes.
+// the same socket in strips as they are decoded. Started ahead of need, it is ready before the
+// file comes.
 // Whatever a decoder does here, the game sees a picture or a refusal.
 #include <QImageReader>
 
@@ -237,37 +238,40 @@ int ReceiveRequest(DecoderMessage& request) {
   return fds.front();
 }
 
-// Pixels decoded straight into the memfd that carries them to the game, its pages all
-// allocated in one go rather than one fault at a time as the rows are written.
-struct Canvas {
-  int memfd = -1;
-  uchar* at = nullptr;
-  std::size_t bytes = 0;
-  QImage Make(QSize size) {
-    bytes = std::size_t(size.width()) * 4 * std::size_t(size.height());
-    memfd = ::memfd_create("tavro-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (memfd < 0 || ::ftruncate(memfd, off_t(bytes)) != 0) return QImage();
-    void* map = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, memfd, 0);
-    if (map == MAP_FAILED) return QImage();
-    at = static_cast<uchar*>(map);
-    return QImage(at, size.width(), size.height(), size.width() * 4, QImage::Format_RGB32);
+bool SendAll(const DecoderMessage& m, const unsigned char* bytes = nullptr, std::size_t size = 0) {
+  iovec io[2] = {{const_cast<DecoderMessage*>(&m), sizeof m},
+                 {const_cast<unsigned char*>(bytes), size}};
+  msghdr h{};
+  h.msg_iov = io;
+  h.msg_iovlen = size ? 2 : 1;
+  ssize_t sent;
+  while ((sent = ::sendmsg(Socket, &h, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
   }
-  // Unmapped, as sealing against writes asks.
-  void Unmap() {
-    if (at) ::munmap(at, bytes);
-    at = nullptr;
+  return sent == ssize_t(sizeof m + size);
+}
+
+// The pixels to the game as they are decoded: the picture's sizes, then its bytes in strips.
+struct SocketRows final : rt::detail::RowSink {
+  bool Begin(QSize decoded, QSize whole) override { return Begin(decoded, whole, true); }
+  bool Begin(QSize decoded, QSize whole, bool opaque) {
+    DecoderMessage m;
+    m.kind = DecoderMessage::Picture;
+    m.width = decoded.width();
+    m.height = decoded.height();
+    m.fullWidth = whole.width();
+    m.fullHeight = whole.height();
+    m.format = opaque ? DecoderMessage::Rgb32 : DecoderMessage::Argb32Premultiplied;
+    m.stride = std::uint32_t(decoded.width()) * 4;
+    return SendAll(m);
+  }
+  bool Rows(const unsigned char* bytes, std::size_t size) override {
+    DecoderMessage m;
+    m.kind = DecoderMessage::Rows;
+    for (std::size_t at = 0; at < size; at += rt::detail::StripBytes)
+      if (!SendAll(m, bytes + at, std::min(rt::detail::StripBytes, size - at))) return false;
+    return true;
   }
 };
-
-bool WriteAll(int fd, const uchar* from, std::size_t bytes) {
-  while (bytes > 0) {
-    const ssize_t put = ::write(fd, from, bytes);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    from += put, bytes -= std::size_t(put);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -289,7 +293,7 @@ int main() {
   // allocator's limit stands in.
   if (!Sanitized) Limit(RLIMIT_AS, AddressSpace);
   Limit(RLIMIT_CPU, ProcessorSeconds);
-  // The memfd of the largest picture, and no file any larger.
+  // No file larger than the largest picture's pixels.
   Limit(RLIMIT_FSIZE, rlim_t(rt::MaxPicturePixels) * 4);
   Isolate();
   // One heap for every thread: each arena would reserve 64 MB of the address space.
@@ -315,51 +319,19 @@ int main() {
 
   QSize full;
   const QSize atLeast(request.width, request.height);
-  Canvas canvas;
-  QImage image = rt::detail::DecodePicture(
+  SocketRows rows;
+  const QImage image = rt::detail::DecodePicture(
       data, atLeast.width() > 0 && atLeast.height() > 0 ? atLeast : QSize(), rt::MaxPicturePixels,
-      full, [&](QSize size) { return canvas.Make(size); });
-  if (image.isNull()) Refuse();
-  const std::size_t row = std::size_t(image.width()) * 4;
-  const bool inPlace = canvas.at && image.constBits() == canvas.at &&
-                       std::size_t(image.bytesPerLine()) == row &&
-                       row * std::size_t(image.height()) == canvas.bytes;
-  int memfd = canvas.memfd;
-  if (!inPlace) {
-    // Turned upright, or read by another decoder: copied into a memfd of its own.
-    canvas.Unmap();
-    if (canvas.memfd >= 0) ::close(canvas.memfd);
-    memfd = ::memfd_create("tavro-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (memfd < 0) Refuse();
-    for (int y = 0; y < image.height(); ++y)
-      if (!WriteAll(memfd, image.constScanLine(y), row)) Refuse();
+      full, &rows);
+  if (!rows.taken) {
+    // Turned upright, or read by another decoder: sent from the whole picture.
+    if (image.isNull() || std::size_t(image.bytesPerLine()) != std::size_t(image.width()) * 4 ||
+        !rows.Begin(image.size(), full, image.format() == QImage::Format_RGB32) ||
+        !rows.Rows(image.constBits(), std::size_t(image.sizeInBytes())))
+      Refuse();
   }
-  const int width = image.width(), height = image.height();
-  const bool opaque = image.format() == QImage::Format_RGB32;
-  image = QImage();
-  canvas.Unmap();
-  if (::fcntl(memfd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
-    Refuse();
-  DecoderMessage answer;
-  answer.kind = DecoderMessage::Picture;
-  answer.width = width;
-  answer.height = height;
-  answer.fullWidth = full.width();
-  answer.fullHeight = full.height();
-  answer.format = opaque ? DecoderMessage::Rgb32 : DecoderMessage::Argb32Premultiplied;
-  answer.stride = std::uint32_t(row);
-  iovec io{&answer, sizeof answer};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr m{};
-  m.msg_iov = &io;
-  m.msg_iovlen = 1;
-  m.msg_control = control;
-  m.msg_controllen = sizeof control;
-  cmsghdr* c = CMSG_FIRSTHDR(&m);
-  c->cmsg_level = SOL_SOCKET;
-  c->cmsg_type = SCM_RIGHTS;
-  c->cmsg_len = CMSG_LEN(sizeof(int));
-  std::memcpy(CMSG_DATA(c), &memfd, sizeof memfd);
-  ::sendmsg(Socket, &m, MSG_NOSIGNAL);
+  DecoderMessage done;
+  done.kind = DecoderMessage::Done;
+  SendAll(done);
   ::_exit(0);
 }

@@ -4,9 +4,9 @@
 #include <QByteArray>
 #include <QImage>
 
-#include <functional>
-
 namespace rt::detail {
+
+struct RowSink;
 
 enum class JpegResult { Decoded, Damaged, TooLarge, NotHandled };
 
@@ -14,10 +14,10 @@ enum class JpegResult { Decoded, Damaged, TooLarge, NotHandled };
 QSize JpegSize(const QByteArray& data);
 // Decodes to Format_RGB32, upright by its EXIF orientation. NotHandled leaves the file to
 // Qt's reader (CMYK and YCCK pictures). With atLeast given, the decode may be reduced to as
-// little as that many pixels; fullSize gets the upright size of the whole picture. The rows
-// go into the image canvas makes for the decoded size, when it is given and makes one.
+// little as that many pixels; fullSize gets the upright size of the whole picture. A picture
+// stored upright goes to the sink, when one is given, a strip of rows at a time, and the image
+// stays null.
 JpegResult DecodeJpeg(const QByteArray& data, long long maxBytes, QImage& image,
-                      QSize atLeast = QSize(), QSize* fullSize = nullptr,
-                      const std::function<QImage(QSize)>& canvas = {});
+                      QSize atLeast = QSize(), QSize* fullSize = nullptr, RowSink* sink = nullptr);
 
 }  // namespace rt::detail
