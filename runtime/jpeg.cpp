@@ -146,7 +146,7 @@ JpegResult Decode(const QByteArray& data, long long maxBytes, QImage* out, int* 
     // The smallest of an eighth, a quarter and a half that still gives two decoded pixels to a
     // cell pixel, else the whole. An eighth reads only each block's mean; the quarter and the
     // half come from shortened transforms, and averaged two or more to a cell pixel they land
-    // within a level of the whole decode's cells, at a fraction of its time.
+    // within two levels of the whole decode's cells, at a fraction of its time.
     const bool turned = *orientation >= 5;  // a quarter turn follows the decode
     const unsigned wide = unsigned(turned ? needHeight : needWidth);
     const unsigned high = unsigned(turned ? needWidth : needHeight);
