@@ -8,15 +8,25 @@
 #include <QFile>
 #include <QImage>
 
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "bench/baseline.h"
 #include "bench/loads.h"
 #include "bench/memory.h"
 #include "runtime/basic.h"
 #include "runtime/picture.h"
+#include "runtime/testing/qt_testing.h"
 #include "tests/support/harness.h"
 #include "tests/support/pictures.h"
 
@@ -221,6 +231,130 @@ BENCHMARK(SmallPictureDecoderAgainstInProcess)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(50);
+
+// ---- The player's waits against the decoder's own time ----
+
+// djpeg's whole run, start to exit, writing its pixels to nowhere: the decoder's own time.
+double Djpeg(const std::vector<std::string>& options, const QString& file) {
+  std::vector<std::string> words{"djpeg"};
+  words.insert(words.end(), options.begin(), options.end());
+  words.insert(words.end(), {"-outfile", "/dev/null", file.toStdString()});
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid;
+  if (posix_spawnp(&pid, "djpeg", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
+}
+
+// The moment the preview cells were last painted.
+class CellPaints : public QObject {
+ public:
+  explicit CellPaints(frmPicturePuzzle& f) {
+    for (int k = 0; k < 16; ++k) rt::testing::WidgetOf(f.picImageShow(k))->installEventFilter(this);
+  }
+  void Reset() { painted_ = 0, clock_.start(); }
+  bool Painted() const { return painted_ > 0; }
+  double Seconds() const { return last_ / 1e9; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++painted_, last_ = double(clock_.nsecsElapsed());
+    return false;
+  }
+
+ private:
+  QElapsedTimer clock_;
+  int painted_ = 0;
+  double last_ = 0;
+};
+
+// From the load's start to the cells' last paint, the load's own or the event loop's once it
+// is back: a window that draws the cells only when the load returns counts all of the load.
+double LoadToCellsPainted(GameFixture& game, CellPaints& paints, const std::string& path,
+                          bool save) {
+  paints.Reset();
+  if (!PuzzleTestAccess::LoadPuzzlePicture(game.main, path, save)) return -1;
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+  return paints.Painted() ? paints.Seconds() : -1;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The ratio of each round, game over limit: its median and its spread, lowest and highest.
+void ReportRatios(benchmark::State& state, const char* name, const std::vector<double>& game,
+                  const std::vector<double>& limit) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < game.size(); ++i) ratios.push_back(game[i] / limit[i]);
+  state.counters["game_ms"] = 1000 * Median(game);
+  state.counters["limit_ms"] = 1000 * Median(limit);
+  state.counters["ratio"] = Median(ratios);
+  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+  std::string each;
+  for (double r : ratios) each += QString::number(r, 'f', 3).toStdString() + " ";
+  std::fprintf(stderr, "%s ratios: %s\n", name, each.c_str());
+}
+
+// A load as the dialog or the start-up makes it, in turn with djpeg on the same file: the
+// decoder readied as the dialog readies it while the player picks the file, or as the
+// start-up readies it while the splash shows.
+void AgainstDjpeg(benchmark::State& state, const char* name, const QString& file, bool save,
+                  const std::vector<std::string>& options) {
+  GameFixture game;
+  game.Start();
+  CellPaints paints(game.main);
+  const std::string path = file.toStdString();
+  LoadToCellsPainted(game, paints, path, save);  // the file in the page cache
+  std::vector<double> loads, djpeg;
+  for (auto _ : state) {
+    const double limit = Djpeg(options, file);
+    rt::PrepareLoadPicture();
+    QThread::msleep(150);  // the player picking the file: the decoder links meanwhile
+    const double load = LoadToCellsPainted(game, paints, path, save);
+    if (limit < 0 || load < 0) state.SkipWithError("a load or djpeg failed");
+    loads.push_back(load), djpeg.push_back(limit);
+    state.SetIterationTime(load + limit);
+  }
+  ReportRatios(state, name, loads, djpeg);
+}
+
+// Load Picture: Enter to the cells painted, against djpeg decoding the whole picture.
+void DialogLoadAgainstDjpeg(benchmark::State& state) {
+  const bool phone = state.range(0) == 12;
+  const char* label = phone ? "12 MP JPEG" : "48 MP JPEG";
+  AgainstDjpeg(state, label, phone ? PhonePhotoPath() : PhotoPath(), true, {});
+  state.SetLabel(label);
+}
+BENCHMARK(DialogLoadAgainstDjpeg)
+    ->Arg(12)
+    ->Arg(48)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
+
+// A 12 MP JPEG as the start-up picture, against djpeg at the scale the cells' rule allows: a
+// quarter, as an eighth leaves fewer than two decoded pixels to a cell pixel.
+void StartUpJpegAgainstDjpegScaled(benchmark::State& state) {
+  AgainstDjpeg(state, "start-up 12 MP JPEG", PhonePhotoPath(), false, {"-scale", "1/4"});
+  state.SetLabel("12 MP JPEG, djpeg -scale 1/4");
+}
+BENCHMARK(StartUpJpegAgainstDjpegScaled)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
 
 // Qt's own reader on the same photo: the reason JPEG goes straight to libjpeg-turbo.
 void QtReader(benchmark::State& state) {

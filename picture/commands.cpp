@@ -1,10 +1,13 @@
 // The player's picture commands: pick a picture or drop one on the window, and switch between
 // picture and number faces.
+#include "runtime/picture.h"
 #include "ui/main/frmPicturePuzzle.h"
 
 void frmPicturePuzzle::cmdLoadPic_Click() {
   // Never propose the previous file: an empty name after the dialog means it was cancelled.
   cdgOpen.FileName.clear();
+  // The decoder starts while the player looks for a file.
+  rt::PrepareLoadPicture();
   cdgOpen.ShowOpen();
   if (cdgOpen.FileName.empty()) return;
   // The load holds the window for a moment: it starts once the window shows again without the
@@ -13,9 +16,9 @@ void frmPicturePuzzle::cmdLoadPic_Click() {
 }
 
 // What a picture the player chose comes to, from the dialog, a drop or the file manager's
-// "Open With": loaded, cut, kept and worn by the tiles, or nothing at all when it fails.
+// "Open With": loaded, cut, worn by the tiles and kept, or nothing at all when it fails.
 void frmPicturePuzzle::LoadChosenPicture(const std::string& PicturePath) {
-  if (LoadPuzzlePicture(PicturePath, true)) PaintTiles();
+  LoadPuzzlePicture(PicturePath, true);
 }
 
 void frmPicturePuzzle::mnuSelectPicture_Click() { cmdLoadPic_Click(); }
@@ -39,6 +42,7 @@ bool frmPicturePuzzle::TakesDroppedPicture(const rt::DataObject& Data) {
 void frmPicturePuzzle::Form_OLEDragOver(const rt::DataObject& Data, int& Effect, int, int,
                                         rt::DragOverState) {
   if (!TakesDroppedPicture(Data)) Effect = rt::vbDropEffectNone;
+  else rt::PrepareLoadPicture();
 }
 
 void frmPicturePuzzle::Form_OLEDragDrop(const rt::DataObject& Data, int& Effect, int, int) {

@@ -37,6 +37,10 @@ bool frmPicturePuzzle::LoadPuzzlePicture(std::string PicturePath, bool SaveAsDef
     cut.Commit();
     PictureLoaded = true;
     if (SaveAsDefault) {
+      // The cells and the tiles show the new picture before it is kept: the save writes the
+      // whole bitmap through to the disk and holds the program until it has.
+      PaintTiles();
+      Refresh();
       bool kept = true;
       try {
         const std::string path = KeptPicturePath();
@@ -49,12 +53,7 @@ bool frmPicturePuzzle::LoadPuzzlePicture(std::string PicturePath, bool SaveAsDef
       }
       // The player's load is said, whatever came of it: the dialog or the drop shows no sign.
       AnnouncePicture(kept ? 0 : PictureNotKept);
-      if (!kept) {
-        // The cells already show the new picture; tiles left wearing the old one would
-        // contradict them on every load until some other repaint. The result stays false.
-        PaintTiles();
-        return false;
-      }
+      return kept;
     }
     return true;
   } catch (const rt::Error& e) {

@@ -94,14 +94,16 @@ QSize DeclaredSize(const QByteArray& data, long long maxPixels) {
   return size;
 }
 
-QImage DecodePicture(const QByteArray& data, QSize atLeast, long long maxPixels, QSize& fullSize) {
+QImage DecodePicture(const QByteArray& data, QSize atLeast, long long maxPixels, QSize& fullSize,
+                     RowSink* sink) {
   fullSize = QSize();
   if (data.isEmpty()) return QImage();
   QImage image;
   JpegResult jpeg = JpegResult::NotHandled;
   if (data.startsWith("\xFF\xD8"))
-    jpeg = DecodeJpeg(data, maxPixels * 4, image, atLeast, &fullSize);
+    jpeg = DecodeJpeg(data, maxPixels * 4, image, atLeast, &fullSize, sink);
   if (jpeg == JpegResult::Damaged || jpeg == JpegResult::TooLarge) return QImage();
+  if (jpeg == JpegResult::Decoded && sink && sink->taken) return QImage();
   HeifResult heif = HeifResult::NotHandled;
   if (jpeg == JpegResult::NotHandled) heif = DecodeHeif(data, maxPixels, image);
   if (heif == HeifResult::Damaged || heif == HeifResult::TooLarge) return QImage();

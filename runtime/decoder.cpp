@@ -1,5 +1,6 @@
-// The game's side of the decoder process: started for each picture, given the open file, waited
-// for with a deadline while the windows keep repainting, its pixels mapped from a sealed memfd.
+// The game's side of the decoder process: started ahead of each picture, given the open file,
+// waited for with a deadline while the windows keep repainting, its pixels received in strips
+// into the game's own memory.
 #include "runtime/internal/decoder.h"
 
 #include <QCoreApplication>
@@ -15,9 +16,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -50,6 +53,12 @@ struct Child {
   // Handed on, never copied: each one kills and reaps its process once.
   Child(Child&& other) noexcept
       : pid(std::exchange(other.pid, -1)), socket(std::exchange(other.socket, -1)) {}
+  Child& operator=(Child&& other) noexcept {
+    Child gone(std::move(*this));
+    pid = std::exchange(other.pid, -1);
+    socket = std::exchange(other.socket, -1);
+    return *this;
+  }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
   ~Child() {
@@ -63,17 +72,16 @@ struct Child {
   }
 };
 
-Child Start(int file) {
+Child Start() {
   Child child;
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) Invalid();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  // The socket as descriptor 3, the picture as 4 (a dup2 clears close-on-exec), and nothing
-  // else of the game's, whether it was opened to be kept or not.
+  // The socket as descriptor 3 (a dup2 clears close-on-exec) and nothing else of the game's,
+  // whether it was opened to be kept or not; the picture comes with the request.
   posix_spawn_file_actions_adddup2(&actions, pair[1], 3);
-  posix_spawn_file_actions_adddup2(&actions, file, 4);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 5);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 4);
   const std::string& program = DecoderProgram();
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
   pid_t pid = -1;
@@ -83,6 +91,48 @@ Child Start(int file) {
   child.socket = pair[0];
   if (failed != 0) Invalid();  // missing, not executable, or no process left to the player
   child.pid = pid;
+  return child;
+}
+
+// A decoder started before it is needed, linked and sandboxed by the time the player has
+// picked a file, and the program it runs.
+struct Spare {
+  Child child;
+  std::string program;
+};
+Spare& Waiting() {
+  static Spare& spare = *new Spare;
+  return spare;
+}
+
+// The request, with the picture's descriptor; false when the decoder is no longer there.
+bool Send(const Child& child, const DecoderMessage& request, int file) {
+  iovec io{const_cast<DecoderMessage*>(&request), sizeof request};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr m{};
+  m.msg_iov = &io;
+  m.msg_iovlen = 1;
+  m.msg_control = control;
+  m.msg_controllen = sizeof control;
+  cmsghdr* c = CMSG_FIRSTHDR(&m);
+  c->cmsg_level = SOL_SOCKET;
+  c->cmsg_type = SCM_RIGHTS;
+  c->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(c), &file, sizeof file);
+  ssize_t sent;
+  while ((sent = ::sendmsg(child.socket, &m, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+  }
+  return sent == ssize_t(sizeof request);
+}
+
+// The waiting decoder when it runs the program asked for and is still there, else a new one.
+Child Asked(const DecoderMessage& request, int file) {
+  Spare& spare = Waiting();
+  Child child = std::move(spare.child);
+  if (child.pid > 0 && spare.program == DecoderProgram() && Send(child, request, file))
+    return child;
+  child = Start();
+  if (!Send(child, request, file)) Invalid();
   return child;
 }
 
@@ -112,16 +162,18 @@ bool WaitReadable(int socket, Clock::time_point deadline) {
   return ready;
 }
 
-// One message and the descriptors it carries; any descriptor beyond the one a picture brings
-// is closed at once.
-bool Receive(int socket, DecoderMessage& message, int& memfd) {
-  memfd = -1;
-  std::uint8_t bytes[sizeof(DecoderMessage) + 1];
+// One message, its strip of pixels (if it brings one) put at `into`, at most `room` bytes; a
+// message that brings descriptors, or more than the room, is refused, its descriptors closed.
+bool Receive(int socket, DecoderMessage& message, std::uint8_t* into = nullptr,
+             std::size_t room = 0, std::size_t* strip = nullptr) {
+  std::uint8_t bytes[sizeof(DecoderMessage)];
   alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))] = {};
-  iovec io{bytes, sizeof bytes};
+  // One byte of room beyond, so that a strip too large shows as cut off.
+  std::uint8_t beyond;
+  iovec io[2] = {{bytes, sizeof bytes}, {into ? into : &beyond, into ? room : 1}};
   msghdr m{};
-  m.msg_iov = &io;
-  m.msg_iovlen = 1;
+  m.msg_iov = io;
+  m.msg_iovlen = 2;
   m.msg_control = control;
   m.msg_controllen = sizeof control;
   ssize_t got;
@@ -129,33 +181,25 @@ bool Receive(int socket, DecoderMessage& message, int& memfd) {
   }
   // A failed read leaves the control buffer as it was: nothing came.
   if (got < 0) m.msg_controllen = 0;
-  std::vector<int> fds;
+  bool descriptors = false;
   for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
     if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
     const std::size_t n = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
     for (std::size_t i = 0; i < n; ++i) {
       int fd;
       std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
-      fds.push_back(fd);
+      ::close(fd);
+      descriptors = true;
     }
   }
-  const bool ok = got > 0 && !(m.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) &&
-                  ReadDecoderMessage(bytes, std::size_t(got), message) &&
-                  fds.size() == (message.kind == DecoderMessage::Picture ? 1u : 0u);
-  if (ok && !fds.empty()) memfd = fds.front();
-  else
-    for (int fd : fds) ::close(fd);
-  return ok;
-}
-
-struct Mapping {
-  void* at;
-  std::size_t bytes;
-};
-void Unmap(void* info) {
-  auto* m = static_cast<Mapping*>(info);
-  ::munmap(m->at, m->bytes);
-  delete m;
+  if (got < ssize_t(sizeof bytes) || descriptors || (m.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) ||
+      !ReadDecoderMessage(bytes, sizeof bytes, message))
+    return false;
+  const std::size_t payload = std::size_t(got) - sizeof bytes;
+  if (!into) return payload == 0;
+  if (payload > 0 && message.kind != DecoderMessage::Rows) return false;
+  *strip = payload;
+  return true;
 }
 
 }  // namespace
@@ -178,48 +222,102 @@ const std::string& DecoderProgram() {
 
 void SetDecoderProgram(std::string path) { ChosenDecoder() = std::move(path); }
 
+void PrepareDecoder() {
+  Spare& spare = Waiting();
+  if (spare.child.pid > 0 && spare.program == DecoderProgram()) return;
+  try {
+    spare.child = Start();
+    spare.program = DecoderProgram();
+  } catch (const Error&) {
+    // Tried again, and said, by the load that needs it.
+  }
+}
+
 QImage DecodeOutside(int fd, QSize atLeast, QSize& fullSize) {
-  Child child = Start(fd);
   DecoderMessage request;
   request.kind = DecoderMessage::Request;
   request.width = atLeast.isValid() ? atLeast.width() : 0;
   request.height = atLeast.isValid() ? atLeast.height() : 0;
-  if (::send(child.socket, &request, sizeof request, MSG_NOSIGNAL) != ssize_t(sizeof request))
-    Invalid();
+  Child child = Asked(request, fd);
   const auto started = Clock::now();
   DecoderMessage message;
-  int memfd = -1;
-  if (!WaitReadable(child.socket, started + HeaderTime) || !Receive(child.socket, message, memfd) ||
+  if (!WaitReadable(child.socket, started + HeaderTime) || !Receive(child.socket, message) ||
       message.kind != DecoderMessage::Declared)
     Invalid();
   const double pixels = double(message.width) * message.height;
   const auto deadline = Clock::now() + DecodeFloor +
                         std::chrono::milliseconds((long long)(pixels / PixelsPerSecond * 1000));
-  if (!WaitReadable(child.socket, deadline) || !Receive(child.socket, message, memfd) ||
+  if (!WaitReadable(child.socket, deadline) || !Receive(child.socket, message) ||
       message.kind != DecoderMessage::Picture)
     Invalid();
-  return MapPicture(message, memfd, fullSize);
+  IncomingPicture picture(message);
+  for (;;) {
+    std::size_t strip = 0;
+    if (!WaitReadable(child.socket, deadline) ||
+        !Receive(child.socket, message, picture.Next(), picture.Room(), &strip))
+      Invalid();
+    if (message.kind == DecoderMessage::Done) break;
+    if (message.kind != DecoderMessage::Rows) Invalid();
+    picture.Took(strip);
+  }
+  // Done, from a decoder that found the file whole: every pixel, or none of the picture.
+  if (!picture.Whole()) Invalid();
+  return picture.Take(fullSize);
 }
 
-QImage MapPicture(const DecoderMessage& message, int memfd, QSize& fullSize) {
-  const std::size_t bytes = PixelBytes(message);
-  if (message.kind != DecoderMessage::Picture || !SealedPixels(memfd, bytes)) {
-    ::close(memfd);
-    Invalid();
+namespace {
+struct Mapping {
+  void* at;
+  std::size_t bytes;
+};
+void Unmap(void* info) {
+  auto* m = static_cast<Mapping*>(info);
+  ::munmap(m->at, m->bytes);
+  delete m;
+}
+}  // namespace
+
+IncomingPicture::IncomingPicture(const DecoderMessage& picture) : picture_(picture) {
+  if (picture.kind != DecoderMessage::Picture) Invalid();
+  bytes_ = std::size_t(picture.stride) * std::size_t(picture.height);
+  // Its own pages, in huge pages where the system gives them: a photo's 48 MB would otherwise
+  // take twelve thousand faults as the strips land.
+  constexpr std::size_t Huge = std::size_t(2) << 20;
+  mapped_ = bytes_ + Huge;
+  mapping_ = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping_ == MAP_FAILED) {
+    mapping_ = nullptr;
+    throw std::bad_alloc();
   }
-  void* at = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, memfd, 0);
-  ::close(memfd);
-  if (at == MAP_FAILED) throw std::bad_alloc();
-  auto* mapping = new Mapping{at, bytes};
-  QImage image(static_cast<const uchar*>(at), message.width, message.height, message.stride,
-               message.format == DecoderMessage::Rgb32 ? QImage::Format_RGB32
-                                                       : QImage::Format_ARGB32_Premultiplied,
+  const auto start = reinterpret_cast<std::uintptr_t>(mapping_);
+  at_ = reinterpret_cast<std::uint8_t*>((start + Huge - 1) & ~(Huge - 1));
+  ::madvise(at_, bytes_, MADV_HUGEPAGE);
+}
+
+IncomingPicture::~IncomingPicture() {
+  if (mapping_) ::munmap(mapping_, mapped_);
+}
+
+std::size_t IncomingPicture::Room() const { return std::min(StripBytes, bytes_ - got_); }
+
+void IncomingPicture::Took(std::size_t bytes) {
+  if (bytes > Room()) Invalid();
+  got_ += bytes;
+}
+
+QImage IncomingPicture::Take(QSize& fullSize) {
+  if (!Whole()) Invalid();
+  auto* mapping = new Mapping{mapping_, mapped_};
+  mapping_ = nullptr;
+  QImage image(static_cast<const uchar*>(at_), picture_.width, picture_.height, picture_.stride,
+               picture_.format == DecoderMessage::Rgb32 ? QImage::Format_RGB32
+                                                        : QImage::Format_ARGB32_Premultiplied,
                Unmap, mapping);
   if (image.isNull()) {
     Unmap(mapping);
     throw std::bad_alloc();
   }
-  fullSize = QSize(message.fullWidth, message.fullHeight);
+  fullSize = QSize(picture_.fullWidth, picture_.fullHeight);
   return image;
 }
 
@@ -245,23 +343,13 @@ bool ReadDecoderMessage(const std::uint8_t* bytes, std::size_t size, DecoderMess
           (m.format != DecoderMessage::Rgb32 && m.format != DecoderMessage::Argb32Premultiplied))
         return false;
       break;
-    case DecoderMessage::Refused: break;
+    case DecoderMessage::Refused:
+    case DecoderMessage::Rows:
+    case DecoderMessage::Done: break;
     default: return false;
   }
   out = m;
   return true;
-}
-
-std::size_t PixelBytes(const DecoderMessage& m) {
-  return std::size_t(m.stride) * std::size_t(m.height);
-}
-
-bool SealedPixels(int fd, std::size_t bytes) {
-  constexpr int wanted = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
-  struct stat info {};
-  const int seals = ::fcntl(fd, F_GET_SEALS);
-  return seals >= 0 && (seals & wanted) == wanted && ::fstat(fd, &info) == 0 &&
-         S_ISREG(info.st_mode) && info.st_size >= 0 && std::size_t(info.st_size) == bytes;
 }
 
 }  // namespace rt::detail

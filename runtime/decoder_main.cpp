@@ -1,6 +1,8 @@
-// The decoder process: one untrusted picture file, read from descriptor 4, decoded under hard
-// limits and a system-call filter, its pixels handed back on the socket at descriptor 3 in a
-// sealed memfd. Whatever a decoder does here, the game sees a picture or a refusal.
+// The decoder process: one untrusted picture file, handed over with the request on the socket at
+// descriptor 3, decoded under hard limits and a system-call filter, its pixels handed back on
+// the same socket in strips as they are decoded. Started ahead of need, it is ready before the
+// file comes.
+// Whatever a decoder does here, the game sees a picture or a refusal.
 #include <QImageReader>
 
 #include <fcntl.h>
@@ -52,7 +54,7 @@ constexpr bool Sanitized = false;
 
 using rt::detail::DecoderMessage;
 
-constexpr int Socket = 3, File = 4;
+constexpr int Socket = 3;
 
 // The largest picture decoded whole at 4 bytes a pixel, its file held beside it, a converted
 // copy and the decoders' own planes: 2^28 pixels need about 3.5 GB at the worst (a 10-bit HEIC
@@ -186,37 +188,90 @@ bool SameState(const struct stat& a, const struct stat& b) {
 // The whole file, read once and then again to compare: a file another program rewrites as it
 // is read would mix two pictures, and where timestamps are coarse a rewrite of the same size
 // leaves size and times as they were.
-QByteArray ReadPicture() {
+QByteArray ReadPicture(int file) {
   struct stat before {
   }, after{};
-  if (::fstat(File, &before) != 0 || !S_ISREG(before.st_mode) || before.st_size <= 0 ||
+  if (::fstat(file, &before) != 0 || !S_ISREG(before.st_mode) || before.st_size <= 0 ||
       std::uintmax_t(before.st_size) > MaxFileBytes)
     Refuse();
   QByteArray data(qsizetype(before.st_size), Qt::Uninitialized);
-  if (!ReadAll(File, data.data(), std::size_t(data.size()), 0)) Refuse();
+  if (!ReadAll(file, data.data(), std::size_t(data.size()), 0)) Refuse();
   std::vector<char> again(std::size_t(1) << 20);
   for (off_t at = 0; at < before.st_size;) {
     const std::size_t n = std::min<std::size_t>(again.size(), std::size_t(before.st_size - at));
-    if (!ReadAll(File, again.data(), n, at) || std::memcmp(again.data(), data.constData() + at, n))
+    if (!ReadAll(file, again.data(), n, at) || std::memcmp(again.data(), data.constData() + at, n))
       Refuse();
     at += off_t(n);
   }
   char beyond;
-  if (::pread(File, &beyond, 1, before.st_size) != 0 || ::fstat(File, &after) != 0 ||
+  if (::pread(file, &beyond, 1, before.st_size) != 0 || ::fstat(file, &after) != 0 ||
       !SameState(before, after))
     Refuse();
   return data;
 }
 
-bool WriteAll(int fd, const uchar* from, std::size_t bytes) {
-  while (bytes > 0) {
-    const ssize_t put = ::write(fd, from, bytes);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    from += put, bytes -= std::size_t(put);
+// The game's request and the picture's descriptor with it, the one descriptor it may bring.
+int ReceiveRequest(DecoderMessage& request) {
+  alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+  iovec io{&request, sizeof request};
+  msghdr m{};
+  m.msg_iov = &io;
+  m.msg_iovlen = 1;
+  m.msg_control = control;
+  m.msg_controllen = sizeof control;
+  ssize_t got;
+  while ((got = ::recvmsg(Socket, &m, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
   }
-  return true;
+  if (got < 0) m.msg_controllen = 0;
+  std::vector<int> fds;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
+      for (std::size_t i = 0; i < (c->cmsg_len - CMSG_LEN(0)) / sizeof(int); ++i) {
+        int fd;
+        std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+        fds.push_back(fd);
+      }
+  if (got != ssize_t(sizeof request) || (m.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) ||
+      request.magic != DecoderMessage::Magic || request.kind != DecoderMessage::Request ||
+      fds.size() != 1)
+    Refuse();
+  return fds.front();
 }
+
+bool SendAll(const DecoderMessage& m, const unsigned char* bytes = nullptr, std::size_t size = 0) {
+  iovec io[2] = {{const_cast<DecoderMessage*>(&m), sizeof m},
+                 {const_cast<unsigned char*>(bytes), size}};
+  msghdr h{};
+  h.msg_iov = io;
+  h.msg_iovlen = size ? 2 : 1;
+  ssize_t sent;
+  while ((sent = ::sendmsg(Socket, &h, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+  }
+  return sent == ssize_t(sizeof m + size);
+}
+
+// The pixels to the game as they are decoded: the picture's sizes, then its bytes in strips.
+struct SocketRows final : rt::detail::RowSink {
+  bool Begin(QSize decoded, QSize whole) override { return Begin(decoded, whole, true); }
+  bool Begin(QSize decoded, QSize whole, bool opaque) {
+    DecoderMessage m;
+    m.kind = DecoderMessage::Picture;
+    m.width = decoded.width();
+    m.height = decoded.height();
+    m.fullWidth = whole.width();
+    m.fullHeight = whole.height();
+    m.format = opaque ? DecoderMessage::Rgb32 : DecoderMessage::Argb32Premultiplied;
+    m.stride = std::uint32_t(decoded.width()) * 4;
+    return SendAll(m);
+  }
+  bool Rows(const unsigned char* bytes, std::size_t size) override {
+    DecoderMessage m;
+    m.kind = DecoderMessage::Rows;
+    for (std::size_t at = 0; at < size; at += rt::detail::StripBytes)
+      if (!SendAll(m, bytes + at, std::min(rt::detail::StripBytes, size - at))) return false;
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -224,10 +279,8 @@ int main() {
   // Gone with the game, also when the game is killed.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   ::signal(SIGPIPE, SIG_IGN);
-  struct stat socketInfo {
-  }, fileInfo{};
-  if (::fstat(Socket, &socketInfo) != 0 || !S_ISSOCK(socketInfo.st_mode) ||
-      ::fstat(File, &fileInfo) != 0)
+  struct stat socketInfo {};
+  if (::fstat(Socket, &socketInfo) != 0 || !S_ISSOCK(socketInfo.st_mode))
     return 2;  // not started by the game
   const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   if (null >= 0) {
@@ -240,7 +293,7 @@ int main() {
   // allocator's limit stands in.
   if (!Sanitized) Limit(RLIMIT_AS, AddressSpace);
   Limit(RLIMIT_CPU, ProcessorSeconds);
-  // The memfd of the largest picture, and no file any larger.
+  // No file larger than the largest picture's pixels.
   Limit(RLIMIT_FSIZE, rlim_t(rt::MaxPicturePixels) * 4);
   Isolate();
   // One heap for every thread: each arena would reserve 64 MB of the address space.
@@ -253,13 +306,9 @@ int main() {
   if (!Filter()) Refuse();
 
   DecoderMessage request;
-  ssize_t got;
-  while ((got = ::recv(Socket, &request, sizeof request, 0)) < 0 && errno == EINTR) {
-  }
-  if (got != ssize_t(sizeof request) || request.magic != DecoderMessage::Magic ||
-      request.kind != DecoderMessage::Request)
-    Refuse();
-  const QByteArray data = ReadPicture();
+  const int file = ReceiveRequest(request);
+  const QByteArray data = ReadPicture(file);
+  ::close(file);
   const QSize declared = rt::detail::DeclaredSize(data, rt::MaxPicturePixels);
   if (declared.isEmpty()) Refuse();
   DecoderMessage size;
@@ -270,38 +319,19 @@ int main() {
 
   QSize full;
   const QSize atLeast(request.width, request.height);
+  SocketRows rows;
   const QImage image = rt::detail::DecodePicture(
       data, atLeast.width() > 0 && atLeast.height() > 0 ? atLeast : QSize(), rt::MaxPicturePixels,
-      full);
-  if (image.isNull()) Refuse();
-  const int memfd = ::memfd_create("tavro-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (memfd < 0) Refuse();
-  const std::size_t row = std::size_t(image.width()) * 4;
-  for (int y = 0; y < image.height(); ++y)
-    if (!WriteAll(memfd, image.constScanLine(y), row)) Refuse();
-  if (::fcntl(memfd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
-    Refuse();
-  DecoderMessage answer;
-  answer.kind = DecoderMessage::Picture;
-  answer.width = image.width();
-  answer.height = image.height();
-  answer.fullWidth = full.width();
-  answer.fullHeight = full.height();
-  answer.format = image.format() == QImage::Format_RGB32 ? DecoderMessage::Rgb32
-                                                         : DecoderMessage::Argb32Premultiplied;
-  answer.stride = std::uint32_t(row);
-  iovec io{&answer, sizeof answer};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr m{};
-  m.msg_iov = &io;
-  m.msg_iovlen = 1;
-  m.msg_control = control;
-  m.msg_controllen = sizeof control;
-  cmsghdr* c = CMSG_FIRSTHDR(&m);
-  c->cmsg_level = SOL_SOCKET;
-  c->cmsg_type = SCM_RIGHTS;
-  c->cmsg_len = CMSG_LEN(sizeof(int));
-  std::memcpy(CMSG_DATA(c), &memfd, sizeof memfd);
-  ::sendmsg(Socket, &m, MSG_NOSIGNAL);
+      full, &rows);
+  if (!rows.taken) {
+    // Turned upright, or read by another decoder: sent from the whole picture.
+    if (image.isNull() || std::size_t(image.bytesPerLine()) != std::size_t(image.width()) * 4 ||
+        !rows.Begin(image.size(), full, image.format() == QImage::Format_RGB32) ||
+        !rows.Rows(image.constBits(), std::size_t(image.sizeInBytes())))
+      Refuse();
+  }
+  DecoderMessage done;
+  done.kind = DecoderMessage::Done;
+  SendAll(done);
   ::_exit(0);
 }

@@ -417,6 +417,9 @@ class Form {
   // a window system that never says). No nested event loop: the window takes its events
   // meanwhile, and unloading it drops next. For work that holds the window up for a while.
   void AfterRepaint(std::function<void()> next);
+  // Draws what has changed in the window now, rather than when the event loop comes back to it,
+  // and waits for the window system to have it: for work that holds the program right after.
+  void Refresh();
 
   std::function<void(Control& source, int x, int y, DragOverState state)> DragOver;
   std::function<void(Control& source, int x, int y)> DragDrop;

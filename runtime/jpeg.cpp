@@ -7,15 +7,22 @@
 
 #include <QTransform>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/internal/byte_order.h"
+#include "runtime/internal/decode.h"
+#include "runtime/internal/decoder.h"
 
 namespace rt::detail {
 
 namespace {
+
+// Rows a strip holds at most, however narrow the picture.
+constexpr std::size_t MaxStripRows = 16;
 
 struct ErrorManager {
   jpeg_error_mgr base;
@@ -104,13 +111,16 @@ QImage Upright(QImage image, int orientation) {
 
 // Only plain data lives in this frame: a longjmp out of libjpeg skips no destructor.
 JpegResult Decode(const QByteArray& data, long long maxBytes, QImage* out, int* orientation,
-                  int needWidth, int needHeight, int* fullWidth, int* fullHeight) {
+                  int needWidth, int needHeight, int* fullWidth, int* fullHeight, RowSink* sink) {
   jpeg_decompress_struct info;
   ErrorManager error;
   info.err = jpeg_std_error(&error.base);
   error.base.error_exit = OnError;
   error.base.emit_message = OnMessage;
+  // The strip a sink's rows go through, freed by hand on every way out.
+  unsigned char* volatile strip = nullptr;
   if (setjmp(error.jump)) {
+    std::free(strip);
     jpeg_destroy_decompress(&info);
     return JpegResult::Damaged;
   }
@@ -133,28 +143,58 @@ JpegResult Decode(const QByteArray& data, long long maxBytes, QImage* out, int* 
   *fullHeight = int(info.image_height);
   info.out_color_space = JCS_EXT_BGRX;  // QImage::Format_RGB32's byte order
   if (needWidth > 0 && needHeight > 0) {
-    // An eighth, when that still gives twice what is needed: it reads only each block's mean,
-    // the exact average of its pixels, several times faster than the whole decode. With fewer
-    // than two blocks to a cell pixel, blocks cut by the pixel's edge shift it by up to three
-    // levels; the quarters and halves come from shortened transforms that shift it as far,
-    // and pictures small enough to want them decode quickly anyway.
+    // The smallest of an eighth, a quarter and a half that still gives two decoded pixels to a
+    // cell pixel, else the whole. An eighth reads only each block's mean; the quarter and the
+    // half come from shortened transforms, and averaged two or more to a cell pixel they land
+    // within two levels of the whole decode's cells, at a fraction of its time.
     const bool turned = *orientation >= 5;  // a quarter turn follows the decode
     const unsigned wide = unsigned(turned ? needHeight : needWidth);
     const unsigned high = unsigned(turned ? needWidth : needHeight);
-    info.scale_num = 1;
     info.scale_denom = 8;
-    jpeg_calc_output_dimensions(&info);
-    if (info.output_width < 2 * wide || info.output_height < 2 * high) info.scale_num = 8;
+    for (unsigned eighths : {1u, 2u, 4u, 8u}) {
+      info.scale_num = eighths;
+      jpeg_calc_output_dimensions(&info);
+      if (info.output_width >= 2 * wide && info.output_height >= 2 * high) break;
+    }
   }
   jpeg_start_decompress(&info);
-  *out = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
-  if (out->isNull()) {
-    jpeg_destroy_decompress(&info);
-    return JpegResult::TooLarge;
-  }
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = out->scanLine(int(info.output_scanline));
-    jpeg_read_scanlines(&info, &row, 1);
+  const QSize size(int(info.output_width), int(info.output_height));
+  if (sink && *orientation == 1) {
+    // A strip of rows at a time that stays in the cache, as the decoder's own tools decode:
+    // no buffer of the whole picture in this process.
+    const std::size_t row = std::size_t(size.width()) * 4;
+    const int rows = int(std::clamp<std::size_t>(StripBytes / row, 1, MaxStripRows));
+    strip = static_cast<unsigned char*>(std::malloc(row * std::size_t(rows)));
+    if (!strip || !sink->Begin(size, QSize(*fullWidth, *fullHeight))) {
+      std::free(strip);
+      jpeg_destroy_decompress(&info);
+      return JpegResult::TooLarge;
+    }
+    JSAMPROW at[MaxStripRows];
+    for (int i = 0; i < rows; ++i) at[i] = strip + std::size_t(i) * row;
+    while (info.output_scanline < info.output_height) {
+      JDIMENSION done = 0;
+      while (done < JDIMENSION(rows) && info.output_scanline < info.output_height)
+        done += jpeg_read_scanlines(&info, at + done, JDIMENSION(rows) - done);
+      if (!sink->Rows(strip, row * done)) {
+        std::free(strip);
+        jpeg_destroy_decompress(&info);
+        return JpegResult::Damaged;
+      }
+    }
+    std::free(strip);
+    strip = nullptr;
+    sink->taken = true;
+  } else {
+    *out = QImage(size, QImage::Format_RGB32);
+    if (out->isNull()) {
+      jpeg_destroy_decompress(&info);
+      return JpegResult::TooLarge;
+    }
+    while (info.output_scanline < info.output_height) {
+      JSAMPROW row = out->scanLine(int(info.output_scanline));
+      jpeg_read_scanlines(&info, &row, 1);
+    }
   }
   // Asked before the end, which frees what the question reads.
   const bool everyScan = EveryScanArrived(info);
@@ -187,13 +227,19 @@ QSize JpegSize(const QByteArray& data) {
 }
 
 JpegResult DecodeJpeg(const QByteArray& data, long long maxBytes, QImage& image, QSize atLeast,
-                      QSize* fullSize) {
+                      QSize* fullSize, RowSink* sink) {
   int orientation = 1, w = 0, h = 0;
   const JpegResult result =
-      Decode(data, maxBytes, &image, &orientation, atLeast.width(), atLeast.height(), &w, &h);
+      Decode(data, maxBytes, &image, &orientation, atLeast.width(), atLeast.height(), &w, &h, sink);
   if (result != JpegResult::Decoded) {
+    // Rows already handed on are no picture: the file was not whole.
+    if (sink) sink->taken = false;
     image = QImage();
     return result;
+  }
+  if (sink && sink->taken) {
+    if (fullSize) *fullSize = QSize(w, h);
+    return JpegResult::Decoded;
   }
   image = Upright(std::move(image), orientation);
   if (fullSize) *fullSize = orientation >= 5 ? QSize(h, w) : QSize(w, h);

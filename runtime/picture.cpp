@@ -97,6 +97,8 @@ Picture LoadShippedPicture(const std::string& path) {
 
 void UsePictureDecoder(const std::string& program) { detail::SetDecoderProgram(program); }
 
+void PrepareLoadPicture() { detail::PrepareDecoder(); }
+
 Picture LoadPicture(const std::string& path, int drawnWidth, int drawnHeight) {
   // On the screen of the highest pixel ratio, so that no screen shows a reduced decode.
   const double dpr = qApp ? qApp->devicePixelRatio() : 1.0;

@@ -45,6 +45,9 @@ Picture LoadPicture(const std::string& path);
 // x drawnHeight twips may be decoded smaller, keeping at least the screen's pixels for that
 // size. Width and Height still give the whole picture's size.
 Picture LoadPicture(const std::string& path, int drawnWidth, int drawnHeight);
+// Readies a LoadPicture of a file from outside the game ahead of it, so that the load finds its
+// decoder started and waiting: as a dialog to pick a picture opens, or a file is dragged over.
+void PrepareLoadPicture();
 // A picture the game ships with, read in the game's own process by Qt's readers: its own files,
 // not the player's. Raises Error 481 when it cannot be read.
 Picture LoadShippedPicture(const std::string& path);

@@ -162,4 +162,15 @@ void Form::AfterRepaint(std::function<void()> next) {
   f.repaintWatch->Then(std::move(next));
 }
 
+void Form::Refresh() {
+  auto& f = detail::FormAccess::Impl(*this);
+  QWidget* window = f.window;
+  if (!f.loaded || !window || !window->isVisible()) return;
+  // What update() marked is drawn on this update request; the one already posted finds
+  // nothing left to do.
+  QEvent now(QEvent::UpdateRequest);
+  QCoreApplication::sendEvent(window, &now);
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) QGuiApplication::sync();
+}
+
 }  // namespace rt

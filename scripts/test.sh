@@ -51,7 +51,7 @@ if ! build-san/complete_fuzz -max_total_time=30 -artifact_prefix=build-san/ "$co
   echo "The fuzzer found a failure in the picture checks: see build-san/crash-*"
   exit 1
 fi
-# The game's reading of the decoder's answers, from nothing: a message and a memfd.
+# The game's reading of the decoder's answers, from nothing: a message and its strips.
 mkdir "$scratch/answers"
 if ! build-san/protocol_fuzz -max_total_time=15 -artifact_prefix=build-san/ "$scratch/answers" \
     >build-san/protocol-fuzz.log 2>&1; then

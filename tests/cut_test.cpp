@@ -218,27 +218,43 @@ TEST_F(Cells, AKeptBitmapCutsExactlyTheCellsOfTheGeneralReader) {
   EXPECT_EQ(Bytes(InApp("Dove.jpg")), kept);
 }
 
+// The start-up's rule for a reduced decode: no fewer than two decoded pixels to each cell
+// pixel, at the smallest of the scales libjpeg decodes fast (eighths of the size).
+int EighthsFor(int w, int h, int need) {
+  for (int eighths : {1, 2, 4})
+    if ((w * eighths + 7) / 8 >= 2 * need && (h * eighths + 7) / 8 >= 2 * need) return eighths;
+  return 8;
+}
+
 TEST_F(Cells, AStartUpJpegDecodedSmallerCutsCellsWithinOneLevel) {
   struct Row {
     const char* name;
     int w, h;
-    int within;  // levels per channel
+    int grain;   // levels either way
+    int within;  // levels per channel, decoded at an eighth
   };
   // Blocks that a cell pixel's edge cuts count as if even, and the decode rounds before the
-  // cut does: within one level, and at the fewest blocks the decode allows (two to a cell
-  // pixel) a few cell pixels by two.
+  // cut does: within one level, and at the fewest decoded pixels the rule allows (two to a
+  // cell pixel) a few cell pixels by two. The quarter and half decodes' shortened transforms
+  // round differently from the whole decode: a few cell pixels by two. At a
+  // ratio of 1 the rows are an eighth, an eighth just, a quarter, a half and the whole; at 2
+  // each takes the next larger scale.
   for (const Row& r :
-       {Row{"24 megapixels: an eighth", 6000, 4000, 1},
-        Row{"just large enough for an eighth", 3264, 3264, 2},
-        Row{"12 megapixels: too few blocks to a cell pixel, decoded whole", 4000, 3000, 0}}) {
+       {Row{"24 megapixels", 6000, 4000, 0, 1}, Row{"just an eighth", 3264, 3264, 0, 2},
+        Row{"12 megapixels", 4000, 3000, 4, 2}, Row{"3 megapixels", 2000, 1500, 4, 2},
+        Row{"small", 800, 600, 4, 0}}) {
     SCOPED_TRACE(r.name);
     // Smooth, as a photo at this scale is: a cell's edge cuts through blocks the eighth
     // decode has only the means of.
     QImage photo(r.w, r.h, QImage::Format_RGB32);
+    QRandomGenerator grain(7);
     for (int y = 0; y < r.h; ++y)
-      for (int x = 0; x < r.w; ++x)
+      for (int x = 0; x < r.w; ++x) {
+        const int g = r.grain ? int(grain.bounded(2 * r.grain + 1)) - r.grain : 0;
         photo.setPixel(x, y,
-                       qRgb(x * 255 / r.w, y * 255 / r.h, 128 + int(60 * std::sin(x * 6.0 / r.w))));
+                       qRgb(std::clamp(x * 255 / r.w + g, 0, 255), y * 255 / r.h,
+                            128 + int(60 * std::sin(x * 6.0 / r.w)) + g));
+      }
     ASSERT_TRUE(photo.save(InApp("photo.jpg"), "JPEG", 95));
     const rt::Picture full = rt::LoadPicture(InApp("photo.jpg").toStdString());
     // As the start-up asks: drawn at most as large as the four cells of the preview.
@@ -251,11 +267,12 @@ TEST_F(Cells, AStartUpJpegDecodedSmallerCutsCellsWithinOneLevel) {
     const int need = int(std::ceil(4 * CellPixels * qApp->devicePixelRatio()));
     EXPECT_GE(reduced.PixelWidth(), need);
     EXPECT_GE(reduced.PixelHeight(), need);
-    const bool eighth = r.w / 8 >= 2 * need && r.h / 8 >= 2 * need;
-    EXPECT_EQ(reduced.PixelWidth(), eighth ? (r.w + 7) / 8 : r.w);
+    const int eighths = EighthsFor(r.w, r.h, need);
+    EXPECT_EQ(reduced.PixelWidth(), (r.w * eighths + 7) / 8);
+    EXPECT_EQ(reduced.PixelHeight(), (r.h * eighths + 7) / 8);
     const QImage dialog = CellsAfter(InApp("photo.jpg"), true);
     const QImage startUp = CellsAfter(InApp("photo.jpg"), false);
-    EXPECT_LE(Distance(startUp, dialog), r.within);
+    EXPECT_LE(Distance(startUp, dialog), eighths == 8 ? 0 : eighths == 1 ? r.within : 2);
     int off = 0;
     for (int y = 0; y < startUp.height(); ++y)
       for (int x = 0; x < startUp.width(); ++x)

@@ -598,10 +598,12 @@ TEST_F(Pictures, ADecoderThatDiesHangsOrAnswersWronglyIsAnInvalidPicture) {
       {"hang", false},    // declares 2 x 2 and stops: 5 s more
       {"garbage", false},
       {"too-large", false},
-      {"unsealed", false},
       {"short", false},
-      {"two", false},
+      {"long", false},
       {"no-pixels", false},
+      {"descriptor", false},
+      {"pixels-first", false},
+      {"no-done", false},  // every pixel, and no word that the file was whole: 5 s
   };
   rt::UsePictureDecoder(TAVRO_FAKE_DECODER_PROGRAM);
   for (const Row& r : rows) {

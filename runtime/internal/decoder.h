@@ -15,20 +15,31 @@ namespace rt::detail {
 const std::string& DecoderProgram();
 void SetDecoderProgram(std::string path);
 
+// Starts a decoder process to wait for the next load, unless one for the same program waits.
+void PrepareDecoder();
 // Decodes the open regular file in the decoder process, a JPEG at no fewer than atLeast pixels
-// when it is given; fullSize gets the whole picture's upright size. The image maps the pixels
-// the decoder wrote, read-only. Raises Error 481 when the decoder refuses the file, dies, runs
-// over its limits or its time, or answers in any way but the one expected.
+// when it is given; fullSize gets the whole picture's upright size. The image holds the pixels
+// the decoder sent, in the game's own memory, read-only. Raises Error 481 when the decoder refuses
+// the file, dies, runs over its limits or its time, or answers in any way but the one expected.
 QImage DecodeOutside(int fd, QSize atLeast, QSize& fullSize);
 // True while a load waits for the decoder: the windows take no drop meanwhile.
 bool WaitingForDecoder();
 
 // One message on the decoder's socket, each way: the game's request (a decode, with the least
-// size wanted), the size the file declares once its headers are read, and the outcome, with
-// the memfd of the pixels for a picture.
+// size wanted, the picture's descriptor with it), the size the file declares once its headers
+// are read, the picture's decoded size and format, then its pixels in order, a strip of at most
+// StripBytes after each Rows message's header, and Done once every pixel came and the decoder
+// found the file whole.
 struct DecoderMessage {
-  static constexpr std::uint32_t Magic = 0x54504431;  // "TPD1"
-  enum Kind : std::uint32_t { Request = 1, Declared = 2, Picture = 3, Refused = 4 };
+  static constexpr std::uint32_t Magic = 0x54504432;  // "TPD2"
+  enum Kind : std::uint32_t {
+    Request = 1,
+    Declared = 2,
+    Picture = 3,
+    Refused = 4,
+    Rows = 5,
+    Done = 6
+  };
   enum Format : std::uint32_t { Rgb32 = 0, Argb32Premultiplied = 1 };
   std::uint32_t magic = Magic;
   std::uint32_t kind = Refused;
@@ -38,17 +49,36 @@ struct DecoderMessage {
   std::uint32_t stride = 0;
 };
 static_assert(sizeof(DecoderMessage) == 32);
+// Small enough for one message on the socket, large enough that a photo takes a few hundred.
+inline constexpr std::size_t StripBytes = 128 << 10;
 
-// The pixels of a picture the decoder sent, mapped read-only from its memfd, which it closes;
-// raises Error 481 when the memfd is not sealed or not of the size the message gives.
-QImage MapPicture(const DecoderMessage& message, int memfd, QSize& fullSize);
 // Reads one message from the decoder: false for anything but a message of exactly this size,
 // of a kind it may send, whose sizes lie within the picture-size limit and agree.
 bool ReadDecoderMessage(const std::uint8_t* bytes, std::size_t size, DecoderMessage& out);
-// The bytes a picture's pixels take, as the message gives them.
-std::size_t PixelBytes(const DecoderMessage& m);
-// True when fd is a memfd sealed against shrinking, growing and writing, of exactly `bytes`:
-// mapped, it cannot be cut short under the game, so no read of it raises SIGBUS.
-bool SealedPixels(int fd, std::size_t bytes);
+
+// A picture as its strips come in: the game's own memory, sized by the Picture message, filled
+// in order, whole once every byte came. Raises Error 481 for a message that does not agree
+// with the picture's sizes, and bad_alloc when there is no memory for it.
+class IncomingPicture {
+ public:
+  explicit IncomingPicture(const DecoderMessage& picture);
+  ~IncomingPicture();
+  IncomingPicture(const IncomingPicture&) = delete;
+  IncomingPicture& operator=(const IncomingPicture&) = delete;
+  // Where the next strip goes, and how much it may hold.
+  std::uint8_t* Next() const { return at_ + got_; }
+  std::size_t Room() const;
+  // The bytes a strip put at Next().
+  void Took(std::size_t bytes);
+  bool Whole() const { return got_ == bytes_; }
+  // The pixels, read-only; fullSize gets the whole picture's upright size. Whole only.
+  QImage Take(QSize& fullSize);
+
+ private:
+  DecoderMessage picture_;
+  std::uint8_t* at_ = nullptr;
+  void* mapping_ = nullptr;
+  std::size_t mapped_ = 0, bytes_ = 0, got_ = 0;
+};
 
 }  // namespace rt::detail

@@ -1,9 +1,6 @@
-// Arbitrary bytes as the decoder's answer, through the game's reading of it: the message, then
-// a memfd of whatever size and seals the input chooses, mapped and read to its last pixel.
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
+// Arbitrary bytes as the decoder's answer, through the game's reading of it: the picture's
+// message, then strips of whatever sizes the input chooses, each taken into the picture as the
+// socket would land it, and the pixels read to the last one when it comes out whole.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,34 +10,31 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using rt::detail::DecoderMessage;
-  if (size < 1 + sizeof(DecoderMessage)) {
-    DecoderMessage m;
+  DecoderMessage m;
+  if (size < sizeof m) {
     rt::detail::ReadDecoderMessage(data, size, m);
     return 0;
   }
-  // The first byte: the seals, and whether the memfd is as long as the rest of the input or
-  // as long as the message says.
-  const std::uint8_t how = data[0];
-  DecoderMessage m;
-  if (!rt::detail::ReadDecoderMessage(data + 1, sizeof m, m) || m.kind != DecoderMessage::Picture)
+  if (!rt::detail::ReadDecoderMessage(data, sizeof m, m) || m.kind != DecoderMessage::Picture)
     return 0;
-  const std::uint8_t* rest = data + 1 + sizeof m;
-  const std::size_t restSize = size - 1 - sizeof m;
-  const std::size_t wanted = rt::detail::PixelBytes(m);
-  // Pictures beyond a few megabytes of memfd would only slow the search.
-  const std::size_t length = (how & 8) ? restSize : std::min<std::size_t>(wanted, 1 << 24);
-  const int fd = memfd_create("answer", MFD_ALLOW_SEALING | MFD_CLOEXEC);
-  if (fd < 0 || ftruncate(fd, off_t(length)) != 0) std::abort();
-  if (restSize && length) pwrite(fd, rest, std::min(restSize, length), 0);
-  int seals = 0;
-  if (how & 1) seals |= F_SEAL_SHRINK;
-  if (how & 2) seals |= F_SEAL_GROW;
-  if (how & 4) seals |= F_SEAL_WRITE;
-  if (seals) fcntl(fd, F_ADD_SEALS, seals);
+  // Pictures beyond a few megabytes would only slow the search.
+  if (std::size_t(m.stride) * std::size_t(m.height) > (1u << 24)) return 0;
   try {
+    rt::detail::IncomingPicture picture(m);
+    // Each strip: two bytes of its length, then as many of the input's bytes as are left.
+    for (std::size_t at = sizeof m; at + 2 <= size;) {
+      std::size_t strip = std::size_t(data[at]) << 8 | data[at + 1];
+      at += 2;
+      strip = std::min(strip, size - at);
+      // What the socket would put there: no more than the room, or the message is refused.
+      if (strip > picture.Room()) break;
+      std::memcpy(picture.Next(), data + at, strip);
+      picture.Took(strip);
+      at += strip;
+    }
+    if (!picture.Whole()) return 0;
     QSize full;
-    const QImage image = rt::detail::MapPicture(m, fd, full);
-    // Every byte of every row, as the cut reads them.
+    const QImage image = picture.Take(full);
     unsigned sum = 0;
     for (int y = 0; y < image.height(); ++y) {
       const uchar* line = image.constScanLine(y);

@@ -17,32 +17,24 @@ namespace {
 
 constexpr int Socket = 3;
 
-void Send(const DecoderMessage& m, int fd = -1, int fd2 = -1) {
-  iovec io{const_cast<DecoderMessage*>(&m), sizeof m};
-  alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+void Send(const DecoderMessage& m, int bytes = 0, int fd = -1) {
+  const unsigned char pixels[64] = {};
+  iovec io[2] = {{const_cast<DecoderMessage*>(&m), sizeof m},
+                 {const_cast<unsigned char*>(pixels), std::size_t(bytes)}};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
   msghdr h{};
-  h.msg_iov = &io;
-  h.msg_iovlen = 1;
+  h.msg_iov = io;
+  h.msg_iovlen = bytes ? 2 : 1;
   if (fd >= 0) {
-    const int fds[2] = {fd, fd2};
-    const int n = fd2 >= 0 ? 2 : 1;
     h.msg_control = control;
-    h.msg_controllen = CMSG_SPACE(n * sizeof(int));
+    h.msg_controllen = sizeof control;
     cmsghdr* c = CMSG_FIRSTHDR(&h);
     c->cmsg_level = SOL_SOCKET;
     c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(n * sizeof(int));
-    std::memcpy(CMSG_DATA(c), fds, n * sizeof(int));
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
   }
   sendmsg(Socket, &h, MSG_NOSIGNAL);
-}
-
-// Pixels of a 2 x 2 picture, sealed or not, of the bytes given.
-int Pixels(std::size_t bytes, bool seal) {
-  const int fd = memfd_create("fake", MFD_ALLOW_SEALING);
-  if (ftruncate(fd, off_t(bytes)) != 0) std::abort();
-  if (seal) fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE);
-  return fd;
 }
 
 }  // namespace
@@ -59,6 +51,9 @@ int main() {
   picture.kind = DecoderMessage::Picture;
   picture.width = picture.height = picture.fullWidth = picture.fullHeight = 2;
   picture.stride = 8;
+  DecoderMessage rows, done;
+  rows.kind = DecoderMessage::Rows;
+  done.kind = DecoderMessage::Done;
   if (mode == "crash") std::abort();
   if (mode == "silent") pause();
   if (mode == "exit") return 0;
@@ -73,10 +68,35 @@ int main() {
   }
   Send(declared);
   if (mode == "hang") pause();
-  if (mode == "unsealed") Send(picture, Pixels(16, false));
-  else if (mode == "short") Send(picture, Pixels(12, true));
-  else if (mode == "two") Send(picture, Pixels(16, true), Pixels(16, true));
-  else if (mode == "no-pixels") Send(picture);
-  else if (mode == "whole") Send(picture, Pixels(16, true));
+  // The 2 x 2 picture's 16 bytes, in strips of 8 or otherwise.
+  if (mode == "whole") {
+    Send(picture);
+    Send(rows, 8);
+    Send(rows, 8);
+    Send(done);
+  } else if (mode == "short") {
+    Send(picture);
+    Send(rows, 12);
+    Send(done);
+  } else if (mode == "long") {
+    Send(picture);
+    Send(rows, 12);
+    Send(rows, 8);
+    Send(done);
+  } else if (mode == "no-pixels") {
+    Send(picture);
+    Send(done);
+  } else if (mode == "descriptor") {
+    Send(picture, 0, memfd_create("fake", 0));
+    Send(rows, 16);
+    Send(done);
+  } else if (mode == "pixels-first") {
+    Send(rows, 16);
+    Send(picture);
+    Send(done);
+  } else if (mode == "no-done") {
+    Send(picture);
+    Send(rows, 16);
+  }
   pause();
 }

@@ -182,6 +182,8 @@ void frmPicturePuzzle::Design() {
 }
 
 void frmPicturePuzzle::Form_Load() {
+  // The start-up picture's decoder gets ready while the splash shows.
+  rt::PrepareLoadPicture();
   // The About window, shown modally before this window is, stands alone as a splash until
   // its timer or the player closes it.
   about_.timerTimeout.SetEnabled(true);
