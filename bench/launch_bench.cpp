@@ -1,0 +1,207 @@
+// Launch to the first painted window, side by side: each program started in turn, the X
+// server's framebuffer read every quarter millisecond until its window's colour shows there.
+//
+//   launch_bench ROUNDS [--rss] CANDIDATE...
+//   CANDIDATE = "NAME X,Y,RRGGBB[+X,Y,RRGGBB] PROGRAM [ARGUMENTS]"
+//
+// The first candidate is the yardstick: every other's time is divided by its time in the same
+// round, and the rounds rotate the order so that none always goes first. With --rss, the
+// resident memory is read a second after the last point given has its colour (the window a
+// player sees once the program has started).
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Point {
+  int x = 0, y = 0;
+  unsigned rgb = 0;
+};
+
+struct Candidate {
+  std::string name;
+  std::vector<Point> points;  // the first painted window's, then optionally the started one's
+  std::vector<std::string> argv;
+  std::vector<double> ms, ratio;
+  std::vector<double> rssMiB;
+};
+
+[[noreturn]] void Fail(const std::string& why) {
+  std::fprintf(stderr, "launch_bench: %s\n", why.c_str());
+  std::exit(1);
+}
+
+Point ParsePoint(const std::string& text) {
+  Point p;
+  char colour[7] = {};
+  if (std::sscanf(text.c_str(), "%d,%d,%6[0-9a-fA-F]", &p.x, &p.y, colour) != 3)
+    Fail("not a point X,Y,RRGGBB: " + text);
+  p.rgb = unsigned(std::strtoul(colour, nullptr, 16));
+  return p;
+}
+
+Candidate ParseCandidate(const std::string& text) {
+  std::istringstream in(text);
+  Candidate c;
+  std::string points, word;
+  if (!(in >> c.name >> points)) Fail("not a candidate: " + text);
+  for (size_t from = 0;;) {
+    const size_t plus = points.find('+', from);
+    c.points.push_back(ParsePoint(points.substr(from, plus - from)));
+    if (plus == std::string::npos) break;
+    from = plus + 1;
+  }
+  while (in >> word) c.argv.push_back(word);
+  if (c.argv.empty()) Fail("no program in: " + text);
+  return c;
+}
+
+unsigned PixelAt(xcb_connection_t* x, xcb_window_t root, const Point& p) {
+  xcb_get_image_reply_t* reply = xcb_get_image_reply(
+      x, xcb_get_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(p.x), int16_t(p.y), 1, 1, ~0u),
+      nullptr);
+  if (!reply) Fail("the X server gave no image");
+  const uint8_t* d = xcb_get_image_data(reply);
+  const unsigned rgb = unsigned(d[2]) << 16 | unsigned(d[1]) << 8 | d[0];
+  std::free(reply);
+  return rgb;
+}
+
+// Polls every quarter millisecond until the point has (or, with want false, no longer has) its
+// colour; false when the seconds are up.
+bool WaitFor(xcb_connection_t* x, xcb_window_t root, const Point& p, bool want, int seconds) {
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  auto next = Clock::now();
+  while (Clock::now() < end) {
+    if ((PixelAt(x, root, p) == p.rgb) == want) return true;
+    next += std::chrono::microseconds(250);
+    std::this_thread::sleep_until(next);
+  }
+  return false;
+}
+
+double ResidentMiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0;
+}
+
+void RunOnce(xcb_connection_t* x, xcb_window_t root, Candidate& c, bool rss, bool record) {
+  if (!WaitFor(x, root, c.points.front(), false, 10))
+    Fail("the screen already shows " + c.name + "'s colour");
+  std::vector<char*> argv;
+  for (std::string& a : c.argv) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  const auto start = Clock::now();
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    Fail("cannot start " + c.argv.front());
+  if (!WaitFor(x, root, c.points.front(), true, 30)) Fail(c.name + " painted nothing in time");
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  double mib = 0;
+  if (rss) {
+    for (size_t i = 1; i < c.points.size(); ++i)
+      if (!WaitFor(x, root, c.points[i], true, 30)) Fail(c.name + " did not finish starting");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    mib = ResidentMiB(pid);
+  }
+  ::kill(pid, SIGTERM);
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  if (record) {
+    c.ms.push_back(ms);
+    if (rss) c.rssMiB.push_back(mib);
+  }
+}
+
+struct Summary {
+  double median, low, high, q1, q3;
+};
+Summary Summarise(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  auto at = [&v](double q) {
+    const double i = q * double(v.size() - 1);
+    const size_t lo = size_t(i);
+    const size_t hi = std::min(lo + 1, v.size() - 1);
+    return v[lo] + (v[hi] - v[lo]) * (i - double(lo));
+  };
+  return {at(0.5), v.front(), v.back(), at(0.25), at(0.75)};
+}
+
+void Print(const char* what, const char* unit, const std::vector<double>& v) {
+  const Summary s = Summarise(v);
+  std::printf("  %-24s median %8.3f%s  quartiles %.3f-%.3f  range %.3f-%.3f  (n=%zu)\n", what,
+              s.median, unit, s.q1, s.q3, s.low, s.high, v.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) Fail("usage: launch_bench ROUNDS [--rss] CANDIDATE...");
+  const int rounds = std::atoi(argv[1]);
+  int first = 2;
+  const bool rss = std::strcmp(argv[first], "--rss") == 0;
+  if (rss) ++first;
+  std::vector<Candidate> all;
+  for (int i = first; i < argc; ++i) all.push_back(ParseCandidate(argv[i]));
+  if (rounds < 1 || all.size() < 2) Fail("need a number of rounds and two candidates");
+
+  int screen = 0;
+  xcb_connection_t* x = xcb_connect(nullptr, &screen);
+  if (xcb_connection_has_error(x)) Fail("cannot open the display");
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(x));
+  for (int i = 0; i < screen; ++i) xcb_screen_next(&it);
+  const xcb_window_t root = it.data->root;
+
+  // One untimed round: the programs' files in the page cache, as for a player's second start.
+  for (Candidate& c : all) RunOnce(x, root, c, rss, false);
+  for (int r = 0; r < rounds; ++r) {
+    for (size_t k = 0; k < all.size(); ++k) RunOnce(x, root, all[(r + k) % all.size()], rss, true);
+    std::printf("round %2d:", r + 1);
+    for (Candidate& c : all) {
+      c.ratio.push_back(c.ms.back() / all.front().ms.back());
+      std::printf("  %s %.1f ms (%.3f)", c.name.c_str(), c.ms.back(), c.ratio.back());
+      if (rss) std::printf(" %.1f MiB", c.rssMiB.back());
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+  for (Candidate& c : all) {
+    std::printf("%s:\n", c.name.c_str());
+    Print("launch", " ms", c.ms);
+    if (&c == &all.front()) {
+      if (rss) Print("resident", " MiB", c.rssMiB);
+      continue;
+    }
+    Print(("launch / " + all.front().name).c_str(), "", c.ratio);
+    if (rss) {
+      std::vector<double> over;
+      for (size_t i = 0; i < c.rssMiB.size(); ++i)
+        over.push_back(c.rssMiB[i] / all.front().rssMiB[i]);
+      Print("resident", " MiB", c.rssMiB);
+      Print(("resident / " + all.front().name).c_str(), "", over);
+    }
+  }
+  xcb_disconnect(x);
+  return 0;
+}
