@@ -1,6 +1,7 @@
 // Loading pictures by content and writing them as 24-bit bitmaps.
 #include "runtime/picture.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 
@@ -87,9 +88,14 @@ Picture Load(const std::string& path, QSize atLeast) {
 
 Picture LoadPicture(const std::string& path) { return Load(path, QSize()); }
 
+QImage detail::ReadOwnImage(const QString& path) {
+  QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
+
 Picture LoadShippedPicture(const std::string& path) {
-  QImageReader reader(QString::fromStdString(path));
-  QImage image = reader.read();
+  QImage image = detail::ReadOwnImage(QString::fromStdString(path));
   if (image.isNull()) throw Error(errInvalidPicture, "Invalid picture");
   image.setDevicePixelRatio(1.0);
   return detail::PictureAccess::Make(std::move(image));

@@ -202,6 +202,10 @@ QWidget* NewPictureWidget(Control& c, QWidget* parent);
 QWidget* NewLabelWidget(Control& c, QWidget* parent);
 // A blank persistent drawing for a picture box: its background colour, then its picture.
 QImage BlankImage(const ControlImpl& s, double dpr);
+
+// One of the program's own files, read by the format its name gives: asking Qt to tell the format
+// from the content opens every image plugin, and the libraries behind them, to ask each.
+QImage ReadOwnImage(const QString& path);
 // Keeps the persistent drawing as large as the inner area, its content anchored top-left.
 void FitImage(ControlImpl& s);
 
