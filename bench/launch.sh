@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Launch to the first painted window, and resident memory once started, of the game against a
-# bare Qt window of the main window's size built beside the benchmarks, in rounds on one Xvfb.
+# bare Qt window of the main window's size built beside the benchmarks, in rounds on one Xvfb;
+# and against the same window drawing one word, which reads the font configuration as any
+# window with text must.
 # The game's first window is the splash; the bare window paints the splash's colour where the
 # splash would be. Further build folders (an older build) join as more candidates.
 # Usage: bench/launch.sh [--gnome] [--rss] BUILD [ROUNDS] [OTHER_BUILD...]
@@ -40,6 +42,7 @@ game() {  # build folder, copy's name
   echo "$2 $splash$started $folder/tavro-puzzle"
 }
 candidates=("bare $splash $build/bare_window 156 126 436 271")
+candidates+=("bare_text $splash $build/bare_window 156 126 436 271 Puzzle")
 candidates+=("$(game "$build" game)")
 n=1
 for other; do

@@ -4,8 +4,9 @@
 //   launch_bench ROUNDS [--rss] CANDIDATE...
 //   CANDIDATE = "NAME X,Y,RRGGBB[+X,Y,RRGGBB] PROGRAM [ARGUMENTS]"
 //
-// The first candidate is the yardstick: every other's time is divided by its time in the same
-// round, and the rounds rotate the order so that none always goes first. With --rss, the
+// The candidates whose names begin with "bare" are yardsticks: every other's time is divided by
+// each of theirs in the same round, and the rounds rotate the order so that none always goes
+// first. With --rss, the
 // resident memory is read a second after the last point given has its colour (the window a
 // player sees once the program has started).
 #include <spawn.h>
@@ -41,7 +42,7 @@ struct Candidate {
   std::string name;
   std::vector<Point> points;  // the first painted window's, then optionally the started one's
   std::vector<std::string> argv;
-  std::vector<double> ms, ratio;
+  std::vector<double> ms;
   std::vector<double> rssMiB;
 };
 
@@ -179,27 +180,26 @@ int main(int argc, char** argv) {
     for (size_t k = 0; k < all.size(); ++k) RunOnce(x, root, all[(r + k) % all.size()], rss, true);
     std::printf("round %2d:", r + 1);
     for (Candidate& c : all) {
-      c.ratio.push_back(c.ms.back() / all.front().ms.back());
-      std::printf("  %s %.1f ms (%.3f)", c.name.c_str(), c.ms.back(), c.ratio.back());
+      std::printf("  %s %.1f ms", c.name.c_str(), c.ms.back());
       if (rss) std::printf(" %.1f MiB", c.rssMiB.back());
     }
     std::printf("\n");
     std::fflush(stdout);
   }
+  auto yardstick = [](const Candidate& c) { return c.name.rfind("bare", 0) == 0; };
   for (Candidate& c : all) {
     std::printf("%s:\n", c.name.c_str());
     Print("launch", " ms", c.ms);
-    if (&c == &all.front()) {
-      if (rss) Print("resident", " MiB", c.rssMiB);
-      continue;
-    }
-    Print(("launch / " + all.front().name).c_str(), "", c.ratio);
-    if (rss) {
-      std::vector<double> over;
-      for (size_t i = 0; i < c.rssMiB.size(); ++i)
-        over.push_back(c.rssMiB[i] / all.front().rssMiB[i]);
-      Print("resident", " MiB", c.rssMiB);
-      Print(("resident / " + all.front().name).c_str(), "", over);
+    if (rss) Print("resident", " MiB", c.rssMiB);
+    if (yardstick(c)) continue;
+    for (const Candidate& y : all) {
+      if (!yardstick(y)) continue;
+      std::vector<double> launch, resident;
+      for (size_t i = 0; i < c.ms.size(); ++i) launch.push_back(c.ms[i] / y.ms[i]);
+      Print(("launch / " + y.name).c_str(), "", launch);
+      if (!rss) continue;
+      for (size_t i = 0; i < c.rssMiB.size(); ++i) resident.push_back(c.rssMiB[i] / y.rssMiB[i]);
+      Print(("resident / " + y.name).c_str(), "", resident);
     }
   }
   xcb_disconnect(x);

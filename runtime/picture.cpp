@@ -1,6 +1,7 @@
 // Loading pictures by content and writing them as 24-bit bitmaps.
 #include "runtime/picture.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -89,7 +90,10 @@ Picture Load(const std::string& path, QSize atLeast) {
 Picture LoadPicture(const std::string& path) { return Load(path, QSize()); }
 
 QImage detail::ReadOwnImage(const QString& path) {
-  QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
+  // Opened here, so that a missing file is no picture, quietly, as Qt's icons take it.
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QImage();
+  QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
   reader.setAutoDetectImageFormat(false);
   return reader.read();
 }
