@@ -5,24 +5,28 @@
 # window with text must.
 # The game's first window is the splash; the bare window paints the splash's colour where the
 # splash would be. Further build folders (an older build) join as more candidates.
-# Usage: bench/launch.sh [--gnome] [--rss] BUILD [ROUNDS] [OTHER_BUILD...]
+# With --input, the game's input instead: an arrow key's and a drag's moves to the changed
+# pixels (input_bench), the first other build the yardstick.
+# Usage: bench/launch.sh [--gnome] [--rss | --input] BUILD [ROUNDS] [OTHER_BUILD...]
 #   --gnome  every program as on a GNOME desktop, with Qt's GTK platform theme
 #   --rss    also resident memory, a second after the main window (the bare window) shows
+#   --input  ten key moves and ten drags a round in each build, OTHER_BUILD first
 set -euo pipefail
 . "$(dirname "$0")/../scripts/lib/x.sh"
-gnome=0 rss=()
+gnome=0 rss=() input=0
 while [[ ${1:-} == --* ]]; do
   case $1 in
     --gnome) gnome=1 ;;
     --rss) rss=(--rss) ;;
+    --input) input=1 ;;
     *) x_fail "unknown option $1" ;;
   esac
   shift
 done
-build=$(cd "${1:?usage: bench/launch.sh [--gnome] [--rss] BUILD [ROUNDS] [OTHER_BUILD...]}" && pwd)
+build=$(cd "${1:?usage: bench/launch.sh [--gnome] [--rss | --input] BUILD [ROUNDS] [OTHER_BUILD...]}" && pwd)
 rounds=${2:-15}
 shift $(($# < 2 ? $# : 2))
-for program in launch_bench bare_window tavro-puzzle; do
+for program in launch_bench input_bench bare_window tavro-puzzle; do
   [ -x "$build/$program" ] || x_fail "no $program in $build/"
 done
 
@@ -59,5 +63,14 @@ if ((gnome)); then
   export XDG_CURRENT_DESKTOP=GNOME
 else
   unset XDG_CURRENT_DESKTOP
+fi
+if ((input)); then
+  programs=()
+  for ((i = ${#candidates[@]} - 1; i >= 2; i--)); do
+    read -r name _ program <<<"${candidates[i]}"
+    programs+=("$name=$program")
+  done
+  # The older builds first, the yardstick; the game's copy last.
+  exec "$build/input_bench" "$rounds" 10 "${programs[@]}"
 fi
 "$build/launch_bench" "$rounds" "${rss[@]}" "${candidates[@]}"

@@ -12,9 +12,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -27,11 +25,15 @@
 #include <thread>
 #include <vector>
 
+#include "bench/x_pixels.h"
+
 extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using xpixels::Clock;
+
+const char* const Me = "launch_bench";
 
 struct Point {
   int x = 0, y = 0;
@@ -46,10 +48,7 @@ struct Candidate {
   std::vector<double> rssMiB;
 };
 
-[[noreturn]] void Fail(const std::string& why) {
-  std::fprintf(stderr, "launch_bench: %s\n", why.c_str());
-  std::exit(1);
-}
+[[noreturn]] void Fail(const std::string& why) { xpixels::Fail(Me, why); }
 
 Point ParsePoint(const std::string& text) {
   Point p;
@@ -76,28 +75,8 @@ Candidate ParseCandidate(const std::string& text) {
   return c;
 }
 
-unsigned PixelAt(xcb_connection_t* x, xcb_window_t root, const Point& p) {
-  xcb_get_image_reply_t* reply = xcb_get_image_reply(
-      x, xcb_get_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(p.x), int16_t(p.y), 1, 1, ~0u),
-      nullptr);
-  if (!reply) Fail("the X server gave no image");
-  const uint8_t* d = xcb_get_image_data(reply);
-  const unsigned rgb = unsigned(d[2]) << 16 | unsigned(d[1]) << 8 | d[0];
-  std::free(reply);
-  return rgb;
-}
-
-// Polls every quarter millisecond until the point has (or, with want false, no longer has) its
-// colour; false when the seconds are up.
-bool WaitFor(xcb_connection_t* x, xcb_window_t root, const Point& p, bool want, int seconds) {
-  const auto end = Clock::now() + std::chrono::seconds(seconds);
-  auto next = Clock::now();
-  while (Clock::now() < end) {
-    if ((PixelAt(x, root, p) == p.rgb) == want) return true;
-    next += std::chrono::microseconds(250);
-    std::this_thread::sleep_until(next);
-  }
-  return false;
+bool WaitFor(const xpixels::Screen& s, const Point& p, bool want, int seconds) {
+  return xpixels::WaitFor(s, p.x, p.y, p.rgb, want, std::chrono::seconds(seconds));
 }
 
 double ResidentMiB(pid_t pid) {
@@ -107,8 +86,8 @@ double ResidentMiB(pid_t pid) {
   return 0;
 }
 
-void RunOnce(xcb_connection_t* x, xcb_window_t root, Candidate& c, bool rss, bool record) {
-  if (!WaitFor(x, root, c.points.front(), false, 10))
+void RunOnce(const xpixels::Screen& x, Candidate& c, bool rss, bool record) {
+  if (!WaitFor(x, c.points.front(), false, 10))
     Fail("the screen already shows " + c.name + "'s colour");
   std::vector<char*> argv;
   for (std::string& a : c.argv) argv.push_back(a.data());
@@ -117,12 +96,12 @@ void RunOnce(xcb_connection_t* x, xcb_window_t root, Candidate& c, bool rss, boo
   const auto start = Clock::now();
   if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
     Fail("cannot start " + c.argv.front());
-  if (!WaitFor(x, root, c.points.front(), true, 30)) Fail(c.name + " painted nothing in time");
+  if (!WaitFor(x, c.points.front(), true, 30)) Fail(c.name + " painted nothing in time");
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   double mib = 0;
   if (rss) {
     for (size_t i = 1; i < c.points.size(); ++i)
-      if (!WaitFor(x, root, c.points[i], true, 30)) Fail(c.name + " did not finish starting");
+      if (!WaitFor(x, c.points[i], true, 30)) Fail(c.name + " did not finish starting");
     std::this_thread::sleep_for(std::chrono::seconds(1));
     mib = ResidentMiB(pid);
   }
@@ -133,26 +112,6 @@ void RunOnce(xcb_connection_t* x, xcb_window_t root, Candidate& c, bool rss, boo
     c.ms.push_back(ms);
     if (rss) c.rssMiB.push_back(mib);
   }
-}
-
-struct Summary {
-  double median, low, high, q1, q3;
-};
-Summary Summarise(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  auto at = [&v](double q) {
-    const double i = q * double(v.size() - 1);
-    const size_t lo = size_t(i);
-    const size_t hi = std::min(lo + 1, v.size() - 1);
-    return v[lo] + (v[hi] - v[lo]) * (i - double(lo));
-  };
-  return {at(0.5), v.front(), v.back(), at(0.25), at(0.75)};
-}
-
-void Print(const char* what, const char* unit, const std::vector<double>& v) {
-  const Summary s = Summarise(v);
-  std::printf("  %-24s median %8.3f%s  quartiles %.3f-%.3f  range %.3f-%.3f  (n=%zu)\n", what,
-              s.median, unit, s.q1, s.q3, s.low, s.high, v.size());
 }
 
 }  // namespace
@@ -167,17 +126,12 @@ int main(int argc, char** argv) {
   for (int i = first; i < argc; ++i) all.push_back(ParseCandidate(argv[i]));
   if (rounds < 1 || all.size() < 2) Fail("need a number of rounds and two candidates");
 
-  int screen = 0;
-  xcb_connection_t* x = xcb_connect(nullptr, &screen);
-  if (xcb_connection_has_error(x)) Fail("cannot open the display");
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(x));
-  for (int i = 0; i < screen; ++i) xcb_screen_next(&it);
-  const xcb_window_t root = it.data->root;
+  const xpixels::Screen x = xpixels::Open(Me);
 
   // One untimed round: the programs' files in the page cache, as for a player's second start.
-  for (Candidate& c : all) RunOnce(x, root, c, rss, false);
+  for (Candidate& c : all) RunOnce(x, c, rss, false);
   for (int r = 0; r < rounds; ++r) {
-    for (size_t k = 0; k < all.size(); ++k) RunOnce(x, root, all[(r + k) % all.size()], rss, true);
+    for (size_t k = 0; k < all.size(); ++k) RunOnce(x, all[(r + k) % all.size()], rss, true);
     std::printf("round %2d:", r + 1);
     for (Candidate& c : all) {
       std::printf("  %s %.1f ms", c.name.c_str(), c.ms.back());
@@ -189,19 +143,19 @@ int main(int argc, char** argv) {
   auto yardstick = [](const Candidate& c) { return c.name.rfind("bare", 0) == 0; };
   for (Candidate& c : all) {
     std::printf("%s:\n", c.name.c_str());
-    Print("launch", " ms", c.ms);
-    if (rss) Print("resident", " MiB", c.rssMiB);
+    xpixels::Print("launch", " ms", c.ms);
+    if (rss) xpixels::Print("resident", " MiB", c.rssMiB);
     if (yardstick(c)) continue;
     for (const Candidate& y : all) {
       if (!yardstick(y)) continue;
       std::vector<double> launch, resident;
       for (size_t i = 0; i < c.ms.size(); ++i) launch.push_back(c.ms[i] / y.ms[i]);
-      Print(("launch / " + y.name).c_str(), "", launch);
+      xpixels::Print("launch / " + y.name, "", launch);
       if (!rss) continue;
       for (size_t i = 0; i < c.rssMiB.size(); ++i) resident.push_back(c.rssMiB[i] / y.rssMiB[i]);
-      Print(("resident / " + y.name).c_str(), "", resident);
+      xpixels::Print("resident / " + y.name, "", resident);
     }
   }
-  xcb_disconnect(x);
+  xcb_disconnect(x.x);
   return 0;
 }
