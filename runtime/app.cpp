@@ -19,18 +19,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fontconfig/fontconfig.h>
 #include <malloc.h>
 #include <memory>
 #include <poll.h>
 #include <signal.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -248,34 +244,6 @@ bool KeepOnePoolThread() {
   return started->tryAcquire(1, 10000);
 }
 
-// The font configuration, which the first font asks for (all of fontconfig's files parsed, its
-// caches mapped: 8 to 10 ms), read on a thread of its own while Qt connects to the display and
-// sets up its platform, which mostly waits for the X server. Where a tight limit on processes
-// would leave this thread holding the place of one Qt must start, Qt reads it itself, later.
-class FontConfiguration {
- public:
-  FontConfiguration() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NPROC, &limit) != 0 ||
-        (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < RoomyProcessLimit))
-      return;
-    try {
-      reader_ = std::thread([] { FcInit(); });
-    } catch (const std::system_error&) {
-    }
-  }
-  ~FontConfiguration() { Wait(); }
-  FontConfiguration(const FontConfiguration&) = delete;
-  FontConfiguration& operator=(const FontConfiguration&) = delete;
-  void Wait() {
-    if (reader_.joinable()) reader_.join();
-  }
-
- private:
-  static constexpr rlim_t RoomyProcessLimit = 1024;
-  std::thread reader_;
-};
-
 // A style's icon, made when it is first drawn. The menu bar asks for its overflow button's as it
 // is created, and Qt reads the files of such an icon by asking every image plugin (and so
 // loading each, with the libraries behind it) whether the file is theirs: all that before the
@@ -288,6 +256,10 @@ class DeferredStyleIcon final : public QIconEngine {
   }
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
     Real().paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                       qreal scale) override {
+    return Real().pixmap(size, scale, mode, state);
   }
   QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
     return Real().actualSize(size, mode, state);
@@ -322,7 +294,6 @@ class DeferringIconsStyle final : public QProxyStyle {
 }  // namespace
 
 struct Application::Impl {
-  FontConfiguration fonts;  // first: read while the application object connects
   std::unique_ptr<QApplication> app;
   Impl(int& argc, char** argv, const std::string& command) : app(StartQt(argc, argv, command)) {}
 };
@@ -350,7 +321,6 @@ Application::Application(int& argc, char** argv, const ProgramInfo& info)
   // freed they stay with the process: 16 MB more after a few loads. A fixed threshold sends
   // every picture-sized buffer to the system and back.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
-  impl_->fonts.Wait();
   rt::Font base;
   QApplication::setFont(detail::ToQFont(base));
 }

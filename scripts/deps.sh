@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   g++ make cmake pkg-config
-  qt6-base-dev libjpeg62-turbo-dev libxcb1-dev libfontconfig-dev libheif-dev libtiff-dev libseccomp-dev
+  qt6-base-dev libjpeg62-turbo-dev libxcb1-dev libheif-dev libtiff-dev libseccomp-dev
   qt6-image-formats-plugins
   fontconfig fonts-dejavu-core fonts-liberation
   # The translations: Qt's tools and its own texts, gettext and appstream's rules for the
