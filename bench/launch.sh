@@ -70,7 +70,9 @@ if ((input)); then
     read -r name _ program <<<"${candidates[i]}"
     programs+=("$name=$program")
   done
-  # The older builds first, the yardstick; the game's copy last.
-  exec "$build/input_bench" "$rounds" 10 "${programs[@]}"
+  # The older builds first, the yardstick; the game's copy last. Not exec'd: the display and
+  # the folders go when this script ends.
+  "$build/input_bench" "$rounds" 10 "${programs[@]}"
+else
+  "$build/launch_bench" "$rounds" "${rss[@]}" "${candidates[@]}"
 fi
-"$build/launch_bench" "$rounds" "${rss[@]}" "${candidates[@]}"
