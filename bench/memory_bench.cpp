@@ -42,10 +42,21 @@ std::vector<QString> Pictures(const QTemporaryDir& dir) {
 
 double Megabytes(long kb) { return kb / 1024.0; }
 
+// The dialog opened and cancelled through the Load Picture button.
+void CancelDialog(GameFixture& game) {
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog) QTimer::singleShot(20, dialog, &QDialog::reject);
+  });
+  ClickButton(game.main.cmdLoadPic);
+}
+
 // Each load through the dialog the player sees (Qt's own, on the offscreen screen), or straight
-// from a path as the scripted host answers it.
+// from a path as the scripted host answers it; with 2, through the dialog and a hundred more
+// dialogs cancelled between them, one after every second load.
 void TwoHundredLoads(benchmark::State& state) {
-  const bool throughDialog = state.range(0) == 1;
+  const bool throughDialog = state.range(0) >= 1;
+  const bool cancelling = state.range(0) == 2;
   QTemporaryDir dir;
   const std::vector<QString> pictures = Pictures(dir);
   GameFixture game;
@@ -70,6 +81,7 @@ void TwoHundredLoads(benchmark::State& state) {
         PuzzleTestAccess::PaintTiles(game.main);
       }
       if (!loaded) state.SkipWithError("a picture did not load");
+      if (cancelling && i % 2 == 1) CancelDialog(game);
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       const double now = Megabytes(Resident("VmRSS:"));
       if (i == 0) first = now;
@@ -78,7 +90,9 @@ void TwoHundredLoads(benchmark::State& state) {
     }
   }
   rt::SetHost(&game.host);
-  state.SetLabel(throughDialog ? "through the dialog" : "from a path");
+  state.SetLabel(cancelling      ? "through the dialog, 100 more cancelled"
+                 : throughDialog ? "through the dialog"
+                                 : "from a path");
   state.counters["first_MB"] = first;
   state.counters["after_60_MB"] = sixtieth;
   state.counters["after_200_MB"] = last;
@@ -89,6 +103,35 @@ void TwoHundredLoads(benchmark::State& state) {
   malloc_trim(0);
   state.counters["after_trim_MB"] = Megabytes(Resident("VmRSS:"));
 }
-BENCHMARK(TwoHundredLoads)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(TwoHundredLoads)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// The dialog opened and cancelled a hundred times: what each dialog leaves behind, with no
+// picture's memory in the way.
+void HundredCancelledDialogs(benchmark::State& state) {
+  GameFixture game;
+  game.Start();
+  rt::SetHost(nullptr);
+  double first = 0, last = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 100; ++i) {
+      CancelDialog(game);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      const double now = Megabytes(Resident("VmRSS:"));
+      if (i == 0) first = now;
+      last = now;
+    }
+  }
+  rt::SetHost(&game.host);
+  state.counters["first_MB"] = first;
+  state.counters["after_100_MB"] = last;
+  state.counters["per_dialog_KB"] = (last - first) * 1024 / 99;
+}
+BENCHMARK(HundredCancelledDialogs)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QIconEngine>
 #include <QImageReader>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QSemaphore>
 #include <QStyleFactory>
 #include <QThreadPool>
@@ -241,6 +244,53 @@ bool KeepOnePoolThread() {
   return started->tryAcquire(1, 10000);
 }
 
+// A style's icon, made when it is first drawn. The menu bar asks for its overflow button's as it
+// is created, and Qt reads the files of such an icon by asking every image plugin (and so
+// loading each, with the libraries behind it) whether the file is theirs: all that before the
+// first window shows, for a button a fixed window's three menus never need.
+class DeferredStyleIcon final : public QIconEngine {
+ public:
+  DeferredStyleIcon(QStyle* style, QStyle::StandardPixmap which) : style_(style), which_(which) {}
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Real().pixmap(size, mode, state);
+  }
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    Real().paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                       qreal scale) override {
+    return Real().pixmap(size, scale, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Real().actualSize(size, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return Real().availableSizes(mode, state);
+  }
+  QIconEngine* clone() const override { return new DeferredStyleIcon(style_, which_); }
+
+ private:
+  const QIcon& Real() {
+    if (!made_ && style_) real_ = style_->standardIcon(which_);
+    made_ = true;
+    return real_;
+  }
+  QPointer<QStyle> style_;
+  QStyle::StandardPixmap which_;
+  bool made_ = false;
+  QIcon real_;
+};
+
+class DeferringIconsStyle final : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                     const QWidget* widget) const override {
+    if (option) return QProxyStyle::standardIcon(which, option, widget);
+    return QIcon(new DeferredStyleIcon(baseStyle(), which));
+  }
+};
+
 }  // namespace
 
 struct Application::Impl {
@@ -260,7 +310,7 @@ Application::Application(int& argc, char** argv, const ProgramInfo& info)
   // Until the first window is up and the event loop runs.
   beforeWatch = qInstallMessageHandler(WatchStartMessage);
   if (!KeepOnePoolThread()) CannotStartAThread();
-  QApplication::setStyle(QStyleFactory::create("Fusion"));
+  QApplication::setStyle(new DeferringIconsStyle(QStyleFactory::create("Fusion")));
   // The program decides when it ends: when its last window is unloaded.
   QApplication::setQuitOnLastWindowClosed(false);
   // Qt's readers allocate up to the game's own picture-size limit at 32 bits a pixel, and
@@ -291,6 +341,12 @@ int Application::Run(Form& startup) {
 }
 
 std::optional<int> Application::HandleCommandLine(int argc, char** argv, const ProgramInfo& info) {
+  // Started from the menu: nothing to read, and no application object to make and end before
+  // the real one, with the translations loaded twice.
+  if (argc <= 1) {
+    detail::SetCommand(std::string());
+    return std::nullopt;
+  }
   // A core application for as long as the arguments are read: it needs no display, and Qt's
   // own texts of the command line come through it in the player's language. It is given no
   // argument of the program's, so that it takes none away.

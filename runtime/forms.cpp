@@ -103,10 +103,27 @@ class ClientWidget final : public QWidget {
 
 namespace {
 
-QIcon IconOf(const std::vector<std::string>& files) {
+// Every window shows the same set, and each sets it twice as its form loads: read once, and
+// kept as long as the application, whose pixmaps it holds.
+class IconCache final : public QObject {
+ public:
+  using QObject::QObject;
+  std::vector<std::string> files;
   QIcon icon;
-  for (const std::string& f : files) icon.addFile(QString::fromStdString(f));
-  return icon;
+};
+
+QIcon IconOf(const std::vector<std::string>& files) {
+  static QPointer<IconCache> cache;
+  if (!cache) cache = new IconCache(qApp);
+  if (files != cache->files || cache->icon.isNull()) {
+    cache->icon = QIcon();
+    for (const std::string& f : files) {
+      const QImage image = ReadOwnImage(QString::fromStdString(f));
+      if (!image.isNull()) cache->icon.addPixmap(QPixmap::fromImage(image));
+    }
+    cache->files = files;
+  }
+  return cache->icon;
 }
 
 }  // namespace

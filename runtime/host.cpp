@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QStandardPaths>
 #include <QTreeView>
 #include <QWindow>
@@ -53,6 +54,13 @@ class QtHost final : public Host {
   }
 
   std::optional<std::string> ShowOpen(const OpenFileRequest& request) override {
+    // What a dialog draws goes through Qt's pixmap cache (its icons' scaled pixmaps, the
+    // style's drawings of its parts), under keys of that dialog's own icons, which no later
+    // dialog asks for again; the cache keeps them until it holds 10 MB: 18 KB more with every
+    // dialog shown. Emptied once the dialog is gone: the game's windows draw their few again.
+    struct EmptyPixmapCache {
+      ~EmptyPixmapCache() { QPixmapCache::clear(); }
+    } emptied;
     // Owned by the game's window, the dialog is its transient: the window manager keeps it over
     // the game and Qt centres it there.
     QFileDialog dialog(OwnerFor(nullptr), QString::fromStdString(request.title));

@@ -1,6 +1,8 @@
 // Loading pictures by content and writing them as 24-bit bitmaps.
 #include "runtime/picture.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 
@@ -87,9 +89,17 @@ Picture Load(const std::string& path, QSize atLeast) {
 
 Picture LoadPicture(const std::string& path) { return Load(path, QSize()); }
 
+QImage detail::ReadOwnImage(const QString& path) {
+  // Opened here, so that a missing file is no picture, quietly, as Qt's icons take it.
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QImage();
+  QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
+
 Picture LoadShippedPicture(const std::string& path) {
-  QImageReader reader(QString::fromStdString(path));
-  QImage image = reader.read();
+  QImage image = detail::ReadOwnImage(QString::fromStdString(path));
   if (image.isNull()) throw Error(errInvalidPicture, "Invalid picture");
   image.setDevicePixelRatio(1.0);
   return detail::PictureAccess::Make(std::move(image));

@@ -204,6 +204,9 @@ QWidget* NewLabelWidget(Control& c, QWidget* parent);
 QImage BlankImage(const ControlImpl& s, double dpr);
 // Keeps the persistent drawing as large as the inner area, its content anchored top-left.
 void FitImage(ControlImpl& s);
+// One of the program's own files, read by the format its name gives: asking Qt to tell the format
+// from the content opens every image plugin, and the libraries behind them, to ask each.
+QImage ReadOwnImage(const QString& path);
 
 // Whether Tab stops at the control, from its TabStop, its group and whether it lies in sight
 // within the window; and the control that got the focus becoming its group's stop.
