@@ -66,6 +66,20 @@ void OnBusError(int, siginfo_t* info, void*) {
   ::sigaction(SIGBUS, &earlier, nullptr);
 }
 
+// Whether the mapped pages at [at, at + bytes) are in the page cache, judged by a few spread
+// over them: asking for each costs a start as much as the faults it would save.
+bool Cached(const void* at, std::size_t bytes) {
+  const std::size_t pages = (bytes + pageBytes - 1) / pageBytes;
+  constexpr std::size_t Samples = 16;
+  for (std::size_t i = 0; i < Samples; ++i) {
+    unsigned char in = 0;
+    void* page =
+        static_cast<char*>(const_cast<void*>(at)) + i * (pages - 1) / (Samples - 1) * pageBytes;
+    if (::mincore(page, 1, &in) != 0 || !(in & 1)) return false;
+  }
+  return true;
+}
+
 // The handler, set once before the first band is mapped.
 bool Installed() {
   static const bool installed = [] {
@@ -157,11 +171,16 @@ const std::uint8_t* FileBitmap::Read(int first, int count, int left, int,
       Unmap();
       throw std::bad_alloc();
     }
-    // Read from the disk as one, not page by page as the cut touches it, which runs against
-    // the file's order; and the rows below, which the cut reads next.
-    ::madvise(at, bytes, MADV_WILLNEED);
-    const off_t below = std::max<off_t>(0, offset - off_t(bytes));
-    if (offset > below) ::posix_fadvise(fd_, below, offset - below, POSIX_FADV_WILLNEED);
+    // Not in the page cache (a first start after a reboot): read from the disk in large
+    // requests and mapped at once, with the rows below, which the cut reads next, on their way.
+    // Left to the cut, each page would wait for the disk on its own fault, and the rows run
+    // against the file's order.
+    if (!Cached(at, bytes)) {
+      ::madvise(at, bytes, MADV_WILLNEED);
+      const off_t below = std::max<off_t>(0, offset - off_t(bytes));
+      if (offset > below) ::posix_fadvise(fd_, below, offset - below, POSIX_FADV_WILLNEED);
+      ::madvise(at, bytes, MADV_POPULATE_READ);
+    }
     bandFirst_ = first;
     bandCount_ = count;
   }
