@@ -50,7 +50,8 @@ std::uintptr_t pageBytes = 4096;
 // zeros, the band is marked torn and the instruction runs again: the cut goes on to its end
 // and the picture is refused there, never shown. Any other bus error meets whatever handled
 // them before, or ends the program as it would have.
-void OnBusError(int, siginfo_t* info, void*) {
+void OnBusError(int number, siginfo_t* info, void* context) {
+  const int savedErrno = errno;
   const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
   for (Guarded& g : guarded) {
     const std::uintptr_t begin = g.begin.load(std::memory_order_acquire);
@@ -59,11 +60,18 @@ void OnBusError(int, siginfo_t* info, void*) {
     // The system call itself, as the C library's wrapper is not promised to a handler.
     const long zeros = ::syscall(SYS_mmap, page, g.end.load(std::memory_order_relaxed) - page,
                                  PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    errno = savedErrno;
     if (zeros == -1) break;
     g.torn.load(std::memory_order_relaxed)->store(true);
     return;
   }
-  ::sigaction(SIGBUS, &earlier, nullptr);
+  if (earlier.sa_flags & SA_SIGINFO) return earlier.sa_sigaction(number, info, context);
+  if (earlier.sa_handler != SIG_DFL && earlier.sa_handler != SIG_IGN)
+    return earlier.sa_handler(number);
+  // The instruction runs again and the default action ends the program with its core.
+  struct sigaction fatal {};
+  fatal.sa_handler = SIG_DFL;
+  ::sigaction(SIGBUS, &fatal, nullptr);
 }
 
 // Whether the mapped pages at [at, at + bytes) are in the page cache, judged by a few spread
