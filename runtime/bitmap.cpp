@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -179,15 +180,21 @@ const std::uint8_t* FileBitmap::Read(int first, int count, int left, int,
       Unmap();
       throw std::bad_alloc();
     }
-    // Not in the page cache (a first start after a reboot): read from the disk in large
-    // requests and mapped at once, with the rows below, which the cut reads next, on their way.
-    // Left to the cut, each page would wait for the disk on its own fault, and the rows run
-    // against the file's order.
+    // Not in the page cache (a first start after a reboot): read in order through one small
+    // buffer, which the kernel turns into large requests, with the rows below, which the cut
+    // comes to next, on their way behind. Left to the cut, each page would wait for the disk
+    // on its own fault, and the rows run against the file's order.
     if (!Cached(at, bytes)) {
-      ::madvise(at, bytes, MADV_WILLNEED);
+      constexpr std::size_t StripBytes = 1 << 20;
+      const auto strip = std::make_unique_for_overwrite<std::uint8_t[]>(StripBytes);
+      for (off_t done = offset, end = offset + off_t(bytes); done < end;) {
+        const std::size_t want = std::size_t(std::min<off_t>(StripBytes, end - done));
+        const ssize_t got = ::pread(fd_, strip.get(), want, done);
+        if (got <= 0) break;  // the guard has the pages that cannot be read
+        done += got;
+      }
       const off_t below = std::max<off_t>(0, offset - off_t(bytes));
       if (offset > below) ::posix_fadvise(fd_, below, offset - below, POSIX_FADV_WILLNEED);
-      ::madvise(at, bytes, MADV_POPULATE_READ);
     }
     bandFirst_ = first;
     bandCount_ = count;

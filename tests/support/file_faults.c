@@ -1,7 +1,7 @@
 // Preloaded into a test program: what other programs and other file systems do to a file,
 // on demand. Nothing changes until a test sets one of these:
-//   TAVRO_FAULT_SHRINK=<path>  a read past the first 54 bytes of that file cuts it to half
-//                              first, as another program rewriting it in place does; a
+//   TAVRO_FAULT_SHRINK=<path>  the first read past the first 54 bytes of that file cuts it
+//                              to half first, as another program rewriting it in place does; a
 //                              mapping past them cuts it once it is made, so that its pages
 //                              beyond the new end raise SIGBUS when they are touched
 //   TAVRO_FAULT_EIO=<path>     a read past the first 54 bytes of that file fails, as a bad
@@ -44,6 +44,17 @@ static int Named(const char* variable, int fd, off_t offset, char* wanted) {
   if (n <= 0 || !realpath(named, wanted)) return 0;
   path[n] = '\0';
   return strcmp(path, wanted) == 0;
+}
+
+// Cut once: a file is rewritten shorter once, whatever reads it after.
+static dev_t shrunkDev;
+static ino_t shrunkIno;
+static void Shrink(int fd, const char* path) {
+  struct stat info;
+  if (syscall(SYS_fstat, fd, &info) != 0 || (info.st_dev == shrunkDev && info.st_ino == shrunkIno))
+    return;
+  shrunkDev = info.st_dev, shrunkIno = info.st_ino;
+  truncate(path, info.st_size / 2);
 }
 
 static int rewriteTarget = -1, rewriteSource = -1, rewritten = 0;
@@ -111,9 +122,7 @@ static ssize_t (*RealPread(void))(int, void*, size_t, off_t) {
 }
 ssize_t pread64(int fd, void* buf, size_t count, off_t offset) {
   char path[PATH_MAX];
-  struct stat info;
-  if (Named("TAVRO_FAULT_SHRINK", fd, offset, path) && fstat(fd, &info) == 0)
-    truncate(path, info.st_size / 2);
+  if (Named("TAVRO_FAULT_SHRINK", fd, offset, path)) Shrink(fd, path);
   if (Named("TAVRO_FAULT_EIO", fd, offset, path)) {
     errno = EIO;
     return -1;
@@ -162,9 +171,7 @@ static void* Map(void* addr, size_t length, int prot, int flags, int fd, off_t o
   if (at == MAP_FAILED || fd < 0) return at;
   const off_t last = offset + (off_t)length - 1;  // the last byte mapped
   char path[PATH_MAX];
-  struct stat info;
-  if (Named("TAVRO_FAULT_SHRINK", fd, last, path) && fstat(fd, &info) == 0)
-    truncate(path, info.st_size / 2);
+  if (Named("TAVRO_FAULT_SHRINK", fd, last, path)) Shrink(fd, path);
   if (Named("TAVRO_FAULT_EIO", fd, last, path)) {
     // An empty file's pages in their place: each raises SIGBUS, as an unreadable one does.
     const int empty = memfd_create("unreadable", MFD_CLOEXEC);
