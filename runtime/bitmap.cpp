@@ -181,9 +181,9 @@ const std::uint8_t* FileBitmap::Read(int first, int count, int left, int,
       throw std::bad_alloc();
     }
     // Not in the page cache (a first start after a reboot): read in order through one small
-    // buffer, which the kernel turns into large requests, with the rows below, which the cut
-    // comes to next, on their way behind. Left to the cut, each page would wait for the disk
-    // on its own fault, and the rows run against the file's order.
+    // buffer, which the kernel's read-ahead turns into large requests, one band at a time.
+    // Left to the cut, each page would wait for the disk on its own fault, the rows running
+    // against the file's order; and the next band read beside this one slowed both.
     if (!Cached(at, bytes)) {
       constexpr std::size_t StripBytes = 1 << 20;
       const auto strip = std::make_unique_for_overwrite<std::uint8_t[]>(StripBytes);
@@ -193,8 +193,6 @@ const std::uint8_t* FileBitmap::Read(int first, int count, int left, int,
         if (got <= 0) break;  // the guard has the pages that cannot be read
         done += got;
       }
-      const off_t below = std::max<off_t>(0, offset - off_t(bytes));
-      if (offset > below) ::posix_fadvise(fd_, below, offset - below, POSIX_FADV_WILLNEED);
     }
     bandFirst_ = first;
     bandCount_ = count;
