@@ -31,18 +31,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool AddressSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool AddressSanitized = true;
-#else
-constexpr bool AddressSanitized = false;
-#endif
-#else
-constexpr bool AddressSanitized = false;
-#endif
-
 // Written exactly as the game keeps a picture.
 void WriteKept(const QString& path, int w, int h, QColor colour) {
   QTemporaryDir scratch;
@@ -217,15 +205,11 @@ TEST_F(KeptPicture, OtherBusErrorsStillEndTheProgram) {
     const int fd = ::open(QFile::encodeName(other).constData(), O_RDWR);
     void* at = ::mmap(nullptr, 8192, PROT_READ, MAP_PRIVATE, fd, 0);
     if (fd < 0 || at == MAP_FAILED || ::ftruncate(fd, 0) != 0) _exit(2);
-    // Reached only when the fault was taken for one of the kept picture's.
-    _exit(3 + static_cast<volatile const char*>(at)[4096]);
+    _exit(static_cast<volatile const char*>(at)[4096]);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  // AddressSanitizer, whose handler the guard hands the fault on to, reports it and exits 1.
-  EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS) ||
-              (AddressSanitized && WIFEXITED(status) && WEXITSTATUS(status) == 1))
-      << status;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS) << status;
 }
 
 // The same through Load Picture, with a bitmap still being written or downloaded, or on a
