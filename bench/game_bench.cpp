@@ -9,17 +9,11 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "bench/memory.h"
 #include "runtime/basic.h"
@@ -150,96 +144,6 @@ void StartUpRatios(benchmark::State& state) {
   state.counters["jpeg12_over_shipped"] = sum[3] / sum[0];
 }
 BENCHMARK(StartUpRatios)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-
-// Drops a file's pages from the page cache, as after a reboot; written out first, as pages
-// still to be written stay.
-void DropCached(const QString& path) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fdatasync(fd);
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-  ::close(fd);
-}
-
-// The whole file read into one buffer that is used again, as a program that only reads it
-// would: seconds, or -1 when it cannot be read.
-double ReadWhole(const QString& path, std::vector<char>& buffer) {
-  using Clock = std::chrono::steady_clock;
-  const auto t0 = Clock::now();
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  off_t at = 0;
-  ssize_t got = 0;
-  while ((got = ::pread(fd, buffer.data(), buffer.size(), at)) > 0) at += got;
-  ::close(fd);
-  const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-  return got < 0 ? -1 : seconds;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// A start from a kept bitmap against its limit: the start with the shipped picture plus a
-// plain read of the kept file, warm (the file in the page cache) and cold (its pages dropped
-// before each read of it). Each round times the three back to back, in turn the kept start
-// first and last, and takes its own ratio: this machine's speed drifts from minute to minute.
-void KeptStartUpAgainstRead(benchmark::State& state) {
-  const int kind = int(state.range(0));
-  const bool cold = state.range(1) != 0;
-  state.SetLabel(std::string(StartUpLabels[kind]) + (cold ? ", cold" : ", warm"));
-  std::unique_ptr<QTemporaryDir> shipped(StartUpFolder(0)), kept(StartUpFolder(kind));
-  const QString file = kept->filePath("Dove.jpg");
-  std::vector<char> buffer(1 << 20);
-  StartOnce(*shipped);
-  StartOnce(*kept);
-  std::vector<double> ratios, keptMs, shippedMs, readMs, addedOverRead;
-  for (auto _ : state) {
-    double k = 0, s = 0, r = 0;
-    auto keptStart = [&] {
-      if (cold) DropCached(file);
-      k = StartOnce(*kept);
-    };
-    auto limit = [&] {
-      s = StartOnce(*shipped);
-      if (cold) DropCached(file);
-      r = ReadWhole(file, buffer);
-    };
-    if (ratios.size() % 2) {
-      keptStart();
-      limit();
-    } else {
-      limit();
-      keptStart();
-    }
-    if (k < 0 || s < 0 || r < 0) {
-      state.SkipWithError("a picture did not load");
-      break;
-    }
-    state.SetIterationTime(k);
-    ratios.push_back(k / (s + r));
-    addedOverRead.push_back((k - s) / r);
-    keptMs.push_back(k * 1000);
-    shippedMs.push_back(s * 1000);
-    readMs.push_back(r * 1000);
-  }
-  if (ratios.empty()) return;
-  state.counters["ratio_median"] = Median(ratios);
-  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
-  state.counters["kept_ms"] = Median(keptMs);
-  state.counters["shipped_ms"] = Median(shippedMs);
-  state.counters["read_ms"] = Median(readMs);
-  // What the kept picture adds to a start, over what reading its file costs.
-  state.counters["added_over_read"] = Median(addedOverRead);
-}
-BENCHMARK(KeptStartUpAgainstRead)
-    ->ArgsProduct({{1, 2}, {0, 1}})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(21);
 
 class Running {
  public:

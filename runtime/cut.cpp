@@ -163,7 +163,6 @@ AreaAverage(const PixelRows& rows, const QRect& from, const QSize& size, const Q
     if (rgb24) Across<3>(column.data(), tx, grid.width(), true, dst);
     else Across<4>(column.data(), tx, grid.width(), opaque, dst);
   }
-  if (rows.source) rows.source->CheckRead();
   return out;
 }
 

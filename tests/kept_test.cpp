@@ -10,11 +10,9 @@
 #include <QTemporaryDir>
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <functional>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,52 +162,25 @@ TEST_F(KeptPicture, ADamagedKeptPictureFallsBackToTheShippedOne) {
 }
 
 // Another program rewriting the kept file in place (a copy over it, an editor, a backup tool)
-// cuts it short while the game reads it, or the disk fails to read its rows: the shipped
-// picture instead, and no signal, though the rows are read from a mapping of the file.
-TEST_F(KeptPicture, AKeptPictureCutShortOrUnreadableWhileItIsReadGivesWayToTheShippedOne) {
+// cuts it short while the game reads it: the shipped picture instead, and no signal.
+TEST_F(KeptPicture, AKeptPictureCutShortWhileItIsReadGivesWayToTheShippedOne) {
   ASSERT_TRUE(FaultsPreloaded()) << "run with LD_PRELOAD=<build>/tests/libfile_faults.so";
-  for (const char* fault : {"TAVRO_FAULT_SHRINK", "TAVRO_FAULT_EIO"}) {
-    SCOPED_TRACE(fault);
-    GameFixture game(true);
-    chmod(QFile::encodeName(game.AppDir()).constData(), 0555);
-    QDir(data.path()).mkpath("tavro-puzzle");
-    WriteKept(DataKept(), 300, 200, Qt::red);
-    // The program that cuts it short may write it, whoever the player is.
-    chmod(QFile::encodeName(DataKept()).constData(), 0666);
-    const qint64 whole = QFileInfo(DataKept()).size();
-    {
-      AsPlayer player;
-      ScopedEnv faulty(fault, DataKept().toLocal8Bit());
-      game.Start();
-    }
-    chmod(QFile::encodeName(game.AppDir()).constData(), 0755);
-    if (std::string(fault) == "TAVRO_FAULT_SHRINK") {
-      EXPECT_EQ(QFileInfo(DataKept()).size(), whole / 2) << "the fault never came";
-    }
-    EXPECT_TRUE(game.main.PictureLoaded);
-    for (int k : {0, 5, 15}) EXPECT_LE(Distance(CellCentre(game.main, k), CellColour(k)), 4) << k;
-  }
-}
-
-// The guard that reads a failed page of the kept picture as zeros is for its own rows only: a
-// bus error anywhere else still ends the program, as it did before any picture was read.
-TEST_F(KeptPicture, OtherBusErrorsStillEndTheProgram) {
   GameFixture game(true);
-  WriteKept(game.appDir.filePath("Dove.jpg"), 300, 200, Qt::red);
-  game.Start();
-  ASSERT_TRUE(game.main.PictureLoaded);
-  const QString other = pictures.filePath("other");
-  WriteBytes(other, QByteArray(8192, 'x'));
-  const pid_t child = fork();
-  if (child == 0) {
-    const int fd = ::open(QFile::encodeName(other).constData(), O_RDWR);
-    void* at = ::mmap(nullptr, 8192, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (fd < 0 || at == MAP_FAILED || ::ftruncate(fd, 0) != 0) _exit(2);
-    _exit(static_cast<volatile const char*>(at)[4096]);
+  chmod(QFile::encodeName(game.AppDir()).constData(), 0555);
+  QDir(data.path()).mkpath("tavro-puzzle");
+  WriteKept(DataKept(), 300, 200, Qt::red);
+  // The program that cuts it short may write it, whoever the player is.
+  chmod(QFile::encodeName(DataKept()).constData(), 0666);
+  const qint64 whole = QFileInfo(DataKept()).size();
+  {
+    AsPlayer player;
+    ScopedEnv shrink("TAVRO_FAULT_SHRINK", DataKept().toLocal8Bit());
+    game.Start();
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS) << status;
+  chmod(QFile::encodeName(game.AppDir()).constData(), 0755);
+  EXPECT_EQ(QFileInfo(DataKept()).size(), whole / 2) << "the fault never came";
+  EXPECT_TRUE(game.main.PictureLoaded);
+  for (int k : {0, 5, 15}) EXPECT_LE(Distance(CellCentre(game.main, k), CellColour(k)), 4) << k;
 }
 
 // The same through Load Picture, with a bitmap still being written or downloaded, or on a

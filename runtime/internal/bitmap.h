@@ -4,7 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 
@@ -16,11 +15,10 @@ class QImage;
 namespace rt::detail {
 
 // A 24-bit, bottom-up, uncompressed bitmap with the plain 40-byte header and no palette, as
-// SavePicture writes it. Its rows are mapped a band at a time as they are cut: no decode, no
-// 32-bit copy of a picture that may be 150 MB, and no copy of the page cache into fresh pages.
-// A page that cannot be read (another program cut the file short, the disk failed) reads as
-// zeros behind a guard and marks the rows torn; a torn band, or a file changed since it was
-// taken, is damage, found when the rows have been used.
+// SavePicture writes it. Its rows are read a band at a time as they are cut: no decode, no
+// 32-bit copy of a picture that may be 150 MB, and no memory map, whose pages turn a file that
+// another program cuts short, or that the disk cannot read, into a signal. A band that cannot
+// be read whole, or a file changed since it was taken, is damage.
 class FileBitmap final : public RowSource {
  public:
   FileBitmap(const FileBitmap&) = delete;
@@ -31,7 +29,7 @@ class FileBitmap final : public RowSource {
   int Height() const { return height_; }
   PixelRows Rows() const;
   // False once the file has been written to, cut short or changed in size or time since it
-  // was taken, or a page of it could not be read.
+  // was taken.
   bool Unchanged() const;
   // Top-down RGB32, for the uses that want an image; null when memory runs out. Raises Error
   // 481 when the file no longer holds its rows.
@@ -40,7 +38,6 @@ class FileBitmap final : public RowSource {
   const std::uint8_t* Read(int first, int count, int left, int width,
                            std::ptrdiff_t& stride) const override;
   int BandRows(int width) const override;
-  void CheckRead() const override;
 
  private:
   friend Picture LoadOwnBitmap(int& fd, const struct stat& info, long long maxBytes);
@@ -49,15 +46,10 @@ class FileBitmap final : public RowSource {
   int watch_ = -1;         // an inotify watch of every write to the file
   struct stat opened_ {};  // what the file was when it was taken: a change since is damage
   int width_ = 0, height_ = 0;
-  // The rows last mapped, whole and bottom-up as the file holds them, from a page boundary.
-  void Unmap() const;
-  mutable const std::uint8_t* band_ = nullptr;
+  // The rows last read, whole and bottom-up as the file holds them.
+  mutable std::uint8_t* band_ = nullptr;
   mutable std::size_t bandBytes_ = 0;
-  mutable off_t bandOffset_ = 0;
   mutable int bandFirst_ = 0, bandCount_ = 0;
-  mutable int guard_ = -1;  // the band's place among the guarded mappings
-  // A page read as zeros by the guard, or a change to the file seen: damage for good.
-  mutable std::atomic<bool> torn_{false};
 };
 
 // The open regular file, whose state it was opened in is `info`: no picture when it is not in

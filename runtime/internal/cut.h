@@ -21,9 +21,6 @@ class RowSource {
                                    std::ptrdiff_t& stride) const = 0;
   // How many rows of that width one read takes: eight at least.
   virtual int BandRows(int width) const = 0;
-  // Once the rows read have been used: raises Error 481 when they may not all have been the
-  // source's own. A source whose rows are read before they are handed out checks in Read.
-  virtual void CheckRead() const {}
 };
 
 // Rows of pixels as they lie in memory, or as a source reads them: 32-bit words in Qt's RGB32 or
@@ -43,8 +40,7 @@ struct PixelRows {
 // of the area it covers, and returns the part of the grid that `part` names (RGB32 when the
 // rows are opaque, premultiplied ARGB32 otherwise). No thread is ever asked for: Qt's smooth
 // scaling hands its work to a pool and waits, forever if no thread can be created. Raises
-// std::bad_alloc when memory runs out, and what the row source raises, its check after the
-// cut included.
+// std::bad_alloc when memory runs out, and what the row source raises.
 QImage AreaAverage(const PixelRows& rows, const QRect& from, const QSize& size, const QRect& part);
 
 }  // namespace rt::detail

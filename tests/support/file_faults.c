@@ -1,16 +1,13 @@
 // Preloaded into a test program: what other programs and other file systems do to a file,
 // on demand. Nothing changes until a test sets one of these:
-//   TAVRO_FAULT_SHRINK=<path>  the first read past the first 54 bytes of that file cuts it
-//                              to half first, as another program rewriting it in place does; a
-//                              mapping past them cuts it once it is made, so that its pages
-//                              beyond the new end raise SIGBUS when they are touched
+//   TAVRO_FAULT_SHRINK=<path>  a read past the first 54 bytes of that file cuts it to half
+//                              first, as another program rewriting it in place does
 //   TAVRO_FAULT_EIO=<path>     a read past the first 54 bytes of that file fails, as a bad
-//                              sector or a lost network share does; every page of a mapping
-//                              past them raises SIGBUS when it is touched, the file as it was
+//                              sector or a lost network share does
 //   TAVRO_FAULT_NO_TMPFILE=1   unnamed files cannot be created, as on vfat or a network share
 //   TAVRO_FAULT_REWRITE=<path>:<other>
-//                              the first read or mapping of that file past its first 54
-//                              bytes is followed by a rewrite of it in place with the other file's
+//                              the first read of that file past its first 54 bytes is
+//                              followed by a rewrite of it in place with the other file's
 //                              bytes, as another program saving over it does; and its times
 //                              never change, as on a file system that counts whole seconds,
 //                              read within one. Set up when the program starts, so that it
@@ -24,7 +21,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -44,17 +40,6 @@ static int Named(const char* variable, int fd, off_t offset, char* wanted) {
   if (n <= 0 || !realpath(named, wanted)) return 0;
   path[n] = '\0';
   return strcmp(path, wanted) == 0;
-}
-
-// Cut once: a file is rewritten shorter once, whatever reads it after.
-static dev_t shrunkDev;
-static ino_t shrunkIno;
-static void Shrink(int fd, const char* path) {
-  struct stat info;
-  if (syscall(SYS_fstat, fd, &info) != 0 || (info.st_dev == shrunkDev && info.st_ino == shrunkIno))
-    return;
-  shrunkDev = info.st_dev, shrunkIno = info.st_ino;
-  truncate(path, info.st_size / 2);
 }
 
 static int rewriteTarget = -1, rewriteSource = -1, rewritten = 0;
@@ -107,8 +92,6 @@ static void StillTimes(int fd, struct stat* info) {
   }
 }
 int fstat(int fd, struct stat* info) {
-  // Still from the first look at the file, as such a file system's times are.
-  SetUpRewrite();
   const int r = (int)syscall(SYS_fstat, fd, info);
   if (r == 0) StillTimes(fd, info);
   return r;
@@ -122,7 +105,9 @@ static ssize_t (*RealPread(void))(int, void*, size_t, off_t) {
 }
 ssize_t pread64(int fd, void* buf, size_t count, off_t offset) {
   char path[PATH_MAX];
-  if (Named("TAVRO_FAULT_SHRINK", fd, offset, path)) Shrink(fd, path);
+  struct stat info;
+  if (Named("TAVRO_FAULT_SHRINK", fd, offset, path) && fstat(fd, &info) == 0)
+    truncate(path, info.st_size / 2);
   if (Named("TAVRO_FAULT_EIO", fd, offset, path)) {
     errno = EIO;
     return -1;
@@ -163,30 +148,4 @@ int open64(const char* path, int flags, ...) {
   const mode_t mode = TakesMode(flags) ? va_arg(args, mode_t) : 0;
   va_end(args);
   return Open("open64", path, flags, mode);
-}
-
-// Maps past the header meet the same faults as reads: the rows are read from the mapping.
-static void* Map(void* addr, size_t length, int prot, int flags, int fd, off_t offset) {
-  void* at = (void*)syscall(SYS_mmap, addr, length, prot, flags, fd, offset);
-  if (at == MAP_FAILED || fd < 0) return at;
-  const off_t last = offset + (off_t)length - 1;  // the last byte mapped
-  char path[PATH_MAX];
-  if (Named("TAVRO_FAULT_SHRINK", fd, last, path)) Shrink(fd, path);
-  if (Named("TAVRO_FAULT_EIO", fd, last, path)) {
-    // An empty file's pages in their place: each raises SIGBUS, as an unreadable one does.
-    const int empty = memfd_create("unreadable", MFD_CLOEXEC);
-    if (empty >= 0) {
-      syscall(SYS_mmap, at, length, prot, flags | MAP_FIXED, empty, 0);
-      close(empty);
-    }
-  }
-  SetUpRewrite();
-  if (last >= 54 && !rewritten && IsRewritten(fd)) Rewrite();
-  return at;
-}
-void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset) {
-  return Map(addr, length, prot, flags, fd, offset);
-}
-void* mmap64(void* addr, size_t length, int prot, int flags, int fd, off64_t offset) {
-  return Map(addr, length, prot, flags, fd, offset);
 }
